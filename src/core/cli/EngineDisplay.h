@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QVariant>
+
+namespace kelvo::EngineDisplay {
+
+// Terminal colour and cursor sequences, removed from engine text before it is parsed or shown.
+inline constexpr const char *kEscapePattern = "\\x{1B}\\[[0-9;]*[A-Za-z]";
+
+// A regular expression with the Unicode meaning of \w, \b, \s and \d, as the engine texts need.
+QRegularExpression unicodeRegex(const QString &pattern,
+                                QRegularExpression::PatternOptions extra = {});
+
+QString stripEscapeCodes(const QString &text);
+
+// Engine text made fit for display: escapes removed, the engine's install command,
+// name and command word replaced by Kelvo's wording.
+QString message(const QString &text);
+
+// The first dotted version number in the text, or "Installed".
+QString version(const QString &text);
+
+// The app's own version: the given short version string when it is a non-empty text,
+// else "Development". The no-argument form uses the version the build sets.
+QString appVersion(const QVariant &shortVersion);
+QString appVersion();
+
+} // namespace kelvo::EngineDisplay

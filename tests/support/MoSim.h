@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace kelvo::test {
+
+// The stand-in engine, installed as the home folder's ".local/bin/mo".
+// The home is marked as its sandbox, so its real runs may change files there.
+struct MoSim
+{
+    QString home;
+    QString path;
+
+    static MoSim install(const QString &home = QString());
+
+    // Writes the scenario file the stand-in reads on every run.
+    void setScenario(const QJsonObject &scenario) const;
+    // Every run the stand-in logged, oldest first: {"args", "env", "stdin", ...}.
+    QJsonArray log() const;
+    QJsonObject lastRun() const;
+    void clearLog() const;
+};
+
+} // namespace kelvo::test

@@ -1,0 +1,106 @@
+#include "support/TestEnvironment.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace kelvo::test {
+namespace {
+
+QString &homeSlot()
+{
+    static QString home;
+    return home;
+}
+
+void removeHome()
+{
+    if (qEnvironmentVariableIsSet("KELVO_KEEP_TEST_HOME")) {
+        return;
+    }
+    const QString home = homeSlot();
+    if (!home.isEmpty() && home.startsWith(QDir::tempPath())) {
+        QDir(home).removeRecursively();
+    }
+}
+
+} // namespace
+
+void prepareTestProcess()
+{
+    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/kelvo-test-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    const QString home = QString::fromLocal8Bit(pattern);
+    homeSlot() = home;
+    setenv("HOME", pattern.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (pattern + "/.config").constData(), 1);
+    setenv("XDG_DATA_HOME", (pattern + "/.local/share").constData(), 1);
+    setenv("XDG_CACHE_HOME", (pattern + "/.cache").constData(), 1);
+    // No test talks to the developer's desktop session.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    std::atexit(removeHome);
+}
+
+QString testHome()
+{
+    return homeSlot();
+}
+
+QString makeTempDir(const QString &prefix)
+{
+    QByteArray pattern = (testHome() + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX")).toLocal8Bit();
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return QString::fromLocal8Bit(pattern);
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+    file.write(contents);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+QString writeScript(const QString &path, const QString &body)
+{
+    QString text = body;
+    if (!text.startsWith(QStringLiteral("#!"))) {
+        text.prepend(QStringLiteral("#!/bin/sh\n"));
+    }
+    writeFile(path, text.toUtf8());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ExeGroup);
+    return path;
+}
+
+QString fixturePath(const QString &relative)
+{
+    return QStringLiteral(KELVO_TEST_SOURCE_DIR) + QLatin1Char('/') + relative;
+}
+
+} // namespace kelvo::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvo::test {
+
+// Gives the process a throw-away HOME (and XDG folders inside it) before Qt starts.
+// Call first thing in main; the folder is removed at exit unless KELVO_KEEP_TEST_HOME is set.
+void prepareTestProcess();
+
+// The temporary home folder of this test process.
+QString testHome();
+
+// A fresh folder inside the test home, for one test's own files.
+QString makeTempDir(const QString &prefix = QStringLiteral("tmp"));
+
+// Writes an executable script (a "#!/bin/sh" line is added when missing) and returns its path.
+QString writeScript(const QString &path, const QString &body);
+
+// Writes a text file, creating folders on the way.
+void writeFile(const QString &path, const QByteArray &contents);
+QByteArray readFile(const QString &path);
+
+// Where the sources' fixtures live.
+QString fixturePath(const QString &relative);
+
+} // namespace kelvo::test
