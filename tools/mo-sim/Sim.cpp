@@ -101,6 +101,12 @@ Registrar::Registrar(const char *command, Handler handler)
     table()[QString::fromUtf8(command)] = std::move(handler);
 }
 
+Handler find(const QString &name)
+{
+    const auto found = table().find(name);
+    return found == table().end() ? Handler() : found->second;
+}
+
 void Context::out(const QString &text) const
 {
     if (!color) {

@@ -54,6 +54,10 @@ struct Registrar
     Registrar(const char *command, Handler handler);
 };
 
+// A handler registered under a name, or an empty one; lets one command hand a form of
+// itself (say, the interactive removal) to a handler kept in another file.
+Handler find(const QString &name);
+
 // Adds one command word to the table, from any source file of the stand-in.
 #define MOSIM_COMMAND(word, function) \
     static const ::mosim::Registrar mosim_registrar_##function(word, function)
