@@ -1,0 +1,71 @@
+#include "core/safety/AICachePaths.h"
+
+#include "core/cli/EngineDisplay.h"
+#include "platform/FileProbe.h"
+
+#include <QFileInfo>
+
+namespace kelvo {
+
+const QRegularExpression &AICachePaths::productPattern()
+{
+    static const QRegularExpression pattern = EngineDisplay::unicodeRegex(QStringLiteral(
+        "(?i)\\b(claude|anthropic|cursor|codex|ollama|openai|chatgpt|huggingface|lm studio|"
+        "deepai|grok bot|copilot|windsurf|gemini|anysphere)\\b"));
+    return pattern;
+}
+
+const QStringList &AICachePaths::cacheFolderNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Cache"),           QStringLiteral("Code Cache"),
+        QStringLiteral("GPUCache"),        QStringLiteral("DawnGraphiteCache"),
+        QStringLiteral("DawnWebGPUCache"),
+    };
+    return names;
+}
+
+bool AICachePaths::qualifiesByName(const QString &path, const QString &home)
+{
+    const QString root = home + QStringLiteral("/Library/");
+    if (!path.startsWith(root)) {
+        return false;
+    }
+    const QStringList pieces = path.mid(root.size()).split(QLatin1Char('/'));
+    if (pieces.size() < 2) {
+        return false;
+    }
+    for (const QString &piece : pieces) {
+        if (piece.isEmpty() || piece == QStringLiteral(".") || piece == QStringLiteral("..")) {
+            return false;
+        }
+    }
+    if (!productPattern().match(pieces.at(1)).hasMatch()) {
+        return false;
+    }
+    const QString &place = pieces.first();
+    if (place == QStringLiteral("Caches") || place == QStringLiteral("Logs")) {
+        return true;
+    }
+    return place == QStringLiteral("Application Support") && pieces.size() >= 3 &&
+           cacheFolderNames().contains(pieces.at(2));
+}
+
+std::optional<QString> AICachePaths::identity(const QString &path, const QString &home)
+{
+    if (!qualifiesByName(path, home)) {
+        return std::nullopt;
+    }
+    // A link anywhere on the path, the item included, resolves to another path.
+    if (QFileInfo(path).canonicalFilePath() != path) {
+        return std::nullopt;
+    }
+    const std::optional<FileStatus> status = FileProbe::linkStatus(path);
+    if (!status || (status->type != FileStatus::Type::Regular &&
+                    status->type != FileStatus::Type::Directory)) {
+        return std::nullopt;
+    }
+    return QString::number(status->device) + QLatin1Char('-') + QString::number(status->inode);
+}
+
+} // namespace kelvo

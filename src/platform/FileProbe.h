@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kelvo {
+
+// What the file system says about one item, read without following a final link.
+struct FileStatus
+{
+    enum class Type { Regular, Directory, SymbolicLink, Other };
+
+    Type type = Type::Other;
+    quint64 device = 0; // the file-system number of the volume that holds the item
+    quint64 inode = 0;  // the item's file number on that volume
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    // Modification time as seconds since 1970 with their fraction.
+    double modifiedTime() const
+    {
+        return static_cast<double>(modifiedSeconds) +
+               static_cast<double>(modifiedNanoseconds) / 1e9;
+    }
+};
+
+// A regular file read through one descriptor: the status is the descriptor's, so the
+// contents are those of the very file whose identity was taken.
+struct OpenedFile
+{
+    FileStatus status;
+    QByteArray contents;
+};
+
+namespace FileProbe {
+
+// The item itself, links not followed. Nothing when it cannot be read.
+std::optional<FileStatus> linkStatus(const QString &path);
+
+// Opens the path without following a link at its end and reports the descriptor's status;
+// nothing when it cannot be opened or is not a regular file.
+std::optional<FileStatus> regularFileStatus(const QString &path);
+
+// As above, and reads at most maxBytes of it through the same descriptor; nothing when the
+// file is larger or a read fails.
+std::optional<OpenedFile> readRegularFile(const QString &path, qint64 maxBytes);
+
+// Whether the folder is a package (an app bundle, a library, a document bundle): shown as one
+// item by the file manager. This system has no package registry, so well-known package name
+// extensions decide. Nothing when the item cannot be read; false for anything but a folder.
+std::optional<bool> isPackage(const QString &path);
+
+// Whether the folder is the root of a mounted volume. Nothing when it cannot be read.
+std::optional<bool> isVolume(const QString &path);
+
+} // namespace FileProbe
+} // namespace kelvo

@@ -1,0 +1,218 @@
+#include "core/safety/TrashMover.h"
+
+#include "platform/Trash.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cctype>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using kelvo::TrashMover::Identity;
+namespace TrashMover = kelvo::TrashMover;
+using namespace kelvo::test;
+
+namespace {
+
+enum class Make { Nothing, File, Folder, LinkToFolder, LinkToFile, Pipe };
+
+struct Case
+{
+    const char *name;
+    QString path; // relative to the home, as the caller would pass it after the home and "/"
+    Make make;
+    bool qualifies;
+};
+
+void create(const QString &full, Make make, const QString &scratch)
+{
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    switch (make) {
+    case Make::Nothing:
+        break;
+    case Make::File:
+        writeFile(full, "contents\n");
+        break;
+    case Make::Folder:
+        QDir().mkpath(full);
+        break;
+    case Make::LinkToFolder:
+        QDir().mkpath(scratch + QStringLiteral("/target-folder"));
+        QFile::link(scratch + QStringLiteral("/target-folder"), full);
+        break;
+    case Make::LinkToFile:
+        writeFile(scratch + QStringLiteral("/target-file"), "x");
+        QFile::link(scratch + QStringLiteral("/target-file"), full);
+        break;
+    case Make::Pipe:
+        ::mkfifo(QFile::encodeName(full).constData(), 0600);
+        break;
+    }
+}
+
+class TrashMoverRules : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(TrashMoverRules, QualifiesOnlyPlainDocuments)
+{
+    const Case &c = GetParam();
+    const QString home = makeTempDir(QStringLiteral("home"));
+    const QString scratch = makeTempDir(QStringLiteral("scratch"));
+    // Realistic surroundings: the six folders exist, a link into a package folder and so on.
+    for (const QString &folder : TrashMover::allowedFolders()) {
+        QDir().mkpath(home + QLatin1Char('/') + folder);
+    }
+    QDir().mkpath(home + QStringLiteral("/Documents/Real Folder"));
+    QFile::link(home + QStringLiteral("/Documents/Real Folder"),
+                home + QStringLiteral("/Documents/Linked Folder"));
+    QDir().mkpath(home + QStringLiteral("/Documents/Report.pages/Data"));
+    QDir().mkpath(home + QStringLiteral("/Downloads/Tool.app/Contents"));
+
+    const QString full = home + QLatin1Char('/') + c.path;
+    const QString clean = QDir::cleanPath(full);
+    if (!QFileInfo::exists(clean) && !QFileInfo(clean).isSymLink()) {
+        create(clean, c.make, scratch);
+    }
+    const std::optional<Identity> identity = TrashMover::identity(full, home);
+    EXPECT_EQ(identity.has_value(), c.qualifies) << c.name;
+    if (identity) {
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(full).constData(), &st), 0);
+        EXPECT_EQ(identity->device, static_cast<quint64>(st.st_dev));
+        EXPECT_EQ(identity->inode, static_cast<quint64>(st.st_ino));
+    }
+}
+
+const Case kCases[] = {
+    {"file in Downloads", QStringLiteral("Downloads/file.txt"), Make::File, true},
+    {"deep file in Documents", QStringLiteral("Documents/a/b/c.txt"), Make::File, true},
+    {"folder in Desktop", QStringLiteral("Desktop/Project"), Make::Folder, true},
+    {"file in Pictures", QStringLiteral("Pictures/p.jpg"), Make::File, true},
+    {"file in Movies", QStringLiteral("Movies/m.mov"), Make::File, true},
+    {"file in Music", QStringLiteral("Music/s.mp3"), Make::File, true},
+    {"regular file named like a package", QStringLiteral("Downloads/Setup.pkg"), Make::File, true},
+    {"the Downloads folder itself", QStringLiteral("Downloads"), Make::Folder, false},
+    {"the Music folder itself", QStringLiteral("Music"), Make::Folder, false},
+    {"below Library", QStringLiteral("Library/Caches/x"), Make::File, false},
+    {"below Applications", QStringLiteral("Applications/x.txt"), Make::File, false},
+    {"lower-case downloads", QStringLiteral("downloads/x.txt"), Make::File, false},
+    {"hidden folder on the way", QStringLiteral("Documents/.secret/x.txt"), Make::File, false},
+    {"hidden item", QStringLiteral("Documents/.x"), Make::File, false},
+    {"doubled slash", QStringLiteral("Documents//d.txt"), Make::File, false},
+    {"trailing slash", QStringLiteral("Documents/Real Folder/"), Make::Folder, false},
+    {"dot piece", QStringLiteral("Documents/./d2.txt"), Make::File, false},
+    {"dot-dot piece", QStringLiteral("Documents/Real Folder/../d3.txt"), Make::File, false},
+    {"through a linked folder", QStringLiteral("Documents/Linked Folder/x.txt"), Make::File, false},
+    {"item is a link to a folder", QStringLiteral("Desktop/shortcut"), Make::LinkToFolder, false},
+    {"item is a link to a file", QStringLiteral("Desktop/alias.txt"), Make::LinkToFile, false},
+    {"inside a document package", QStringLiteral("Documents/Report.pages/Data/i.png"), Make::File,
+     false},
+    {"inside an app bundle", QStringLiteral("Downloads/Tool.app/Contents/Info.plist"), Make::File,
+     false},
+    {"folder that is an app bundle", QStringLiteral("Downloads/Tool.app"), Make::Folder, false},
+    {"a named pipe", QStringLiteral("Desktop/pipe"), Make::Pipe, false},
+    {"line feed in the name", QStringLiteral("Desktop/two\nlines.txt"), Make::File, false},
+    {"carriage return in the name", QStringLiteral("Desktop/two\rlines.txt"), Make::File, false},
+    {"missing item", QStringLiteral("Desktop/missing.txt"), Make::Nothing, false},
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    std::string name = info.param.name;
+    for (char &ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+            ch = '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TrashMoverRules, ::testing::ValuesIn(kCases), caseName);
+
+TEST(TrashMover, RefusesPathsOutsideTheHome)
+{
+    const QString home = makeTempDir(QStringLiteral("home"));
+    // A sibling whose name merely starts with the home's name.
+    const QString sibling = home + QStringLiteral("2/Downloads/x.txt");
+    writeFile(sibling, "x");
+    writeFile(home + QStringLiteral("/Downloads/x.txt"), "x");
+    EXPECT_FALSE(TrashMover::identity(sibling, home));
+    EXPECT_FALSE(TrashMover::identity(QStringLiteral("Downloads/x.txt"), home));
+    EXPECT_TRUE(TrashMover::identity(home + QStringLiteral("/Downloads/x.txt"), home));
+    QDir(home + QStringLiteral("2")).removeRecursively();
+}
+
+TEST(TrashMover, HomeGivenThroughALinkIsResolvedFirst)
+{
+    const QString real = makeTempDir(QStringLiteral("realhome"));
+    const QString link = makeTempDir(QStringLiteral("links")) + QStringLiteral("/home");
+    ASSERT_TRUE(QFile::link(real, link));
+    writeFile(real + QStringLiteral("/Documents/n.txt"), "n");
+    EXPECT_TRUE(TrashMover::identity(real + QStringLiteral("/Documents/n.txt"), link));
+    // The item's own path must be the resolved one.
+    EXPECT_FALSE(TrashMover::identity(link + QStringLiteral("/Documents/n.txt"), link));
+}
+
+class TrashMoverMove : public ::testing::Test
+{
+protected:
+    // The data folder's Trash of the test home (Qt's test mode moves the data folder).
+    QString trash() const { return kelvo::Trash::homeLocation(); }
+    QString downloads() const { return QDir::homePath() + QStringLiteral("/Downloads"); }
+};
+
+TEST_F(TrashMoverMove, MovesAQualifyingItemIntoTheUsersTrash)
+{
+    const QString item = downloads() + QStringLiteral("/old-report.txt");
+    writeFile(item, "report\n");
+    const std::optional<Identity> chosen = TrashMover::identity(item, QDir::homePath());
+    ASSERT_TRUE(chosen);
+
+    EXPECT_TRUE(TrashMover::moveToTrash(item, chosen));
+    EXPECT_TRUE(trash().startsWith(QDir::homePath() + QLatin1Char('/')));
+    EXPECT_FALSE(QFileInfo::exists(item));
+    EXPECT_EQ(readFile(trash() + QStringLiteral("/files/old-report.txt")), QByteArray("report\n"));
+    EXPECT_TRUE(QFileInfo::exists(trash() + QStringLiteral("/info/old-report.txt.trashinfo")));
+}
+
+TEST_F(TrashMoverMove, AReplacedItemIsNotMoved)
+{
+    const QString item = downloads() + QStringLiteral("/chosen.txt");
+    writeFile(item, "chosen\n");
+    const std::optional<Identity> chosen = TrashMover::identity(item, QDir::homePath());
+    ASSERT_TRUE(chosen);
+
+    // Another file takes the path (written first, so it cannot reuse the old file number).
+    const QString other = downloads() + QStringLiteral("/incoming.txt");
+    writeFile(other, "someone else's\n");
+    std::filesystem::rename(other.toStdString(), item.toStdString());
+
+    EXPECT_FALSE(TrashMover::moveToTrash(item, chosen));
+    EXPECT_EQ(readFile(item), QByteArray("someone else's\n"));
+    EXPECT_FALSE(QFileInfo::exists(trash() + QStringLiteral("/files/chosen.txt")));
+
+    // Without an expected identity any qualifying item goes.
+    EXPECT_TRUE(TrashMover::moveToTrash(item));
+    EXPECT_FALSE(QFileInfo::exists(item));
+}
+
+TEST_F(TrashMoverMove, ANonQualifyingItemStaysPut)
+{
+    const QString item = QDir::homePath() + QStringLiteral("/Library/Caches/kept.txt");
+    writeFile(item, "kept\n");
+    EXPECT_FALSE(TrashMover::moveToTrash(item));
+    EXPECT_TRUE(QFileInfo::exists(item));
+    EXPECT_FALSE(TrashMover::moveToTrash(downloads() + QStringLiteral("/never-there.txt")));
+}
+
+} // namespace
