@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+namespace kelvo {
+
+// Whether the app shows a Dock icon (regular) or runs from the status item alone (accessory).
+enum class ActivationPolicy { Regular, Accessory };
+
+// The application's activation: its policy, whether it is the active application, and the
+// request to come to the front. Linux has no Dock, so the policy is only recorded; the app's
+// windows and its status item work the same under both.
+class AppActivation : public QObject
+{
+    Q_OBJECT
+public:
+    static AppActivation &shared();
+
+    ActivationPolicy policy() const { return m_policy; }
+    void setPolicy(ActivationPolicy policy);
+
+    bool isActive() const;
+
+    // Asks to become the active application, ignoring other applications. On Linux the window
+    // manager activates windows, not applications: bringing a window forward does the work, so
+    // this only records the request.
+    void activate();
+    int activationRequests() const { return m_activationRequests; }
+
+    // Regular policy, activation, then the first window that can become the main window comes
+    // forward; the app shell installs that last step (core code has no windows to walk).
+    void showMainWindow();
+    void setMainWindowPresenter(std::function<void()> presenter);
+
+signals:
+    void policyChanged(kelvo::ActivationPolicy policy);
+    void activeChanged(bool active);
+
+private:
+    AppActivation();
+
+    ActivationPolicy m_policy = ActivationPolicy::Regular;
+    int m_activationRequests = 0;
+    std::function<void()> m_presenter;
+};
+
+} // namespace kelvo
