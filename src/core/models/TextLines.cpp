@@ -95,10 +95,15 @@ QString firstGrapheme(QStringView text)
     return text.mid(0, end > 0 ? end : text.size()).toString();
 }
 
+QString canonicalKey(QStringView text)
+{
+    return text.toString().normalized(QString::NormalizationForm_C);
+}
+
 int compare(QStringView a, QStringView b)
 {
-    const QString left = a.toString().normalized(QString::NormalizationForm_C);
-    const QString right = b.toString().normalized(QString::NormalizationForm_C);
+    const QString left = canonicalKey(a);
+    const QString right = canonicalKey(b);
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < left.size() && j < right.size()) {

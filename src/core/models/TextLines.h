@@ -39,4 +39,7 @@ inline bool less(QStringView a, QStringView b)
     return compare(a, b) < 0;
 }
 
+// A form of the text under which canonically equivalent texts are the same key (NFC).
+QString canonicalKey(QStringView text);
+
 } // namespace kelvo::TextLines
