@@ -1,0 +1,154 @@
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+QString describe(const QString &what, const QString &path, int error)
+{
+    return what + QStringLiteral(" “") + path + QStringLiteral("”: ") +
+           QString::fromLocal8Bit(std::strerror(error));
+}
+
+void setError(QString *slot, const QString &text)
+{
+    if (slot) {
+        *slot = text;
+    }
+}
+
+class LocalFileSystem final : public FileSystem
+{
+public:
+    ReadResult readAll(const QString &path) override
+    {
+        ReadResult result;
+        struct stat info
+        {
+        };
+        const QByteArray native = QFile::encodeName(path);
+        if (::stat(native.constData(), &info) != 0) {
+            const int error = errno;
+            result.status =
+                (error == ENOENT || error == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
+            result.error = describe(QStringLiteral("Cannot read"), path, error);
+            return result;
+        }
+        QFile file(path);
+        if (S_ISDIR(info.st_mode) || !file.open(QIODevice::ReadOnly)) {
+            result.status = ReadStatus::Failed;
+            result.error = S_ISDIR(info.st_mode)
+                               ? describe(QStringLiteral("Cannot read"), path, EISDIR)
+                               : file.errorString();
+            return result;
+        }
+        result.bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            result.status = ReadStatus::Failed;
+            result.error = file.errorString();
+            result.bytes.clear();
+            return result;
+        }
+        result.status = ReadStatus::Ok;
+        return result;
+    }
+
+    bool makePath(const QString &folder, QString *error) override
+    {
+        if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) {
+            return true;
+        }
+        setError(error,
+                 QStringLiteral("Cannot create the folder “") + folder + QStringLiteral("”"));
+        return false;
+    }
+
+    bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error) override
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            setError(error, file.errorString());
+            return false;
+        }
+        // QSaveFile takes a short write (disk full, size limit) as success; it is not.
+        if (file.write(bytes) != bytes.size()) {
+            setError(error, file.error() != QFileDevice::NoError
+                                ? file.errorString()
+                                : QStringLiteral("Cannot write “") + path +
+                                      QStringLiteral("”: the write was cut short"));
+            file.cancelWriting();
+            file.commit();
+            return false;
+        }
+        if (!file.commit()) {
+            setError(error, file.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<EntryType> entryType(const QString &path, QString *error) override
+    {
+        struct stat info
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            const int code = errno;
+            if (code == ENOENT || code == ENOTDIR) {
+                return EntryType::Missing;
+            }
+            setError(error, describe(QStringLiteral("Cannot read the attributes of"), path, code));
+            return std::nullopt;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            return EntryType::SymbolicLink;
+        }
+        if (S_ISREG(info.st_mode)) {
+            return EntryType::RegularFile;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return EntryType::Directory;
+        }
+        return EntryType::Other;
+    }
+
+    bool removeFile(const QString &path, QString *error) override
+    {
+        if (::unlink(QFile::encodeName(path).constData()) != 0) {
+            setError(error, describe(QStringLiteral("Cannot remove"), path, errno));
+            return false;
+        }
+        return true;
+    }
+
+    OpenProbe probeOpen(const QString &path) override
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return OpenProbe::Opened;
+        }
+        return (errno == EPERM || errno == EACCES) ? OpenProbe::Refused : OpenProbe::Failed;
+    }
+};
+
+} // namespace
+
+FileSystem &FileSystem::system()
+{
+    static LocalFileSystem local;
+    return local;
+}
+
+} // namespace kelvo
