@@ -1,0 +1,174 @@
+#include "core/models/CleanParsers.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace kelvo {
+namespace {
+
+using State = OptimizeTask::State;
+
+struct TaskCase
+{
+    const char *line;
+    const char *title;
+    State state;
+};
+
+void PrintTo(const TaskCase &c, std::ostream *os)
+{
+    *os << c.line;
+}
+
+class OptimizeLineTest : public ::testing::TestWithParam<TaskCase>
+{
+};
+
+TEST_P(OptimizeLineTest, DecidesTheState)
+{
+    const TaskCase &c = GetParam();
+    const QList<OptimizeTask> tasks = CleanParsers::parseOptimizeDryRun(
+        QStringLiteral("➤ Maintenance\n") + QString::fromUtf8(c.line) + QLatin1Char('\n'));
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0].title, QString::fromUtf8(c.title));
+    EXPECT_EQ(OptimizeTask::rawValue(tasks[0].state), OptimizeTask::rawValue(c.state));
+    EXPECT_EQ(tasks[0].section, "Maintenance");
+    EXPECT_EQ(tasks[0].id, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OptimizeLineTest,
+    ::testing::Values(
+        TaskCase{"• Rebuild Launch Services database", "Rebuild Launch Services database",
+                 State::planned},
+        TaskCase{"✓ Spotlight index is healthy", "Spotlight index is healthy", State::done},
+        TaskCase{"• DNS cache already flushed", "DNS cache already flushed", State::done},
+        TaskCase{"• No broken login items found", "No broken login items found", State::done},
+        TaskCase{"◎ Time Machine snapshots", "Time Machine snapshots", State::skipped},
+        TaskCase{"• Font cache (not available)", "Font cache (not available)", State::skipped},
+        TaskCase{"✓ Preferences not writable", "Preferences not writable", State::blocked},
+        TaskCase{"◎ Mail index blocked", "Mail index blocked", State::blocked},
+        TaskCase{"- Swap files", "Swap files", State::blocked},
+        TaskCase{"✗ Disk permissions", "Disk permissions", State::blocked},
+        TaskCase{"✘ Caches", "Caches", State::blocked},
+        TaskCase{"✔ All preference files valid", "All preference files valid", State::done},
+        TaskCase{"○ Periodic scripts", "Periodic scripts", State::planned},
+        TaskCase{"• Already", "Already", State::planned},
+        TaskCase{"• Already done", "Already done", State::done},
+        TaskCase{"• Nothing found", "Nothing found", State::planned},
+        TaskCase{"• Keychain PERMISSION DENIED", "Keychain PERMISSION DENIED", State::blocked},
+        TaskCase{"• Bluetooth Unavailable", "Bluetooth Unavailable", State::skipped},
+        TaskCase{"\t  •   Spaced out \u00A0", "Spaced out", State::planned},
+        // Current engine releases mark every task with an arrow; the words decide.
+        TaskCase{"  → DNS cache flushed", "DNS cache flushed", State::planned},
+        TaskCase{"  → Launch Services already rebuilt", "Launch Services already rebuilt",
+                 State::done},
+        TaskCase{"  → Login items not readable", "Login items not readable", State::blocked},
+        TaskCase{"\x1B[32m→\x1B[0m Spotlight skipped", "Spotlight skipped", State::skipped}));
+
+QStringList keys(const QList<OptimizeTask> &tasks)
+{
+    QStringList list;
+    for (const OptimizeTask &task : tasks) {
+        list << QString::number(task.id) + QLatin1Char(':') + task.reviewKey();
+    }
+    return list;
+}
+
+TEST(OptimizeParserTest, SectionsGeneralAndEmptyProduceNothing)
+{
+    const QList<OptimizeTask> tasks =
+        CleanParsers::parseOptimizeDryRun(QStringLiteral("• Before any section\n"
+                                                         "➤ General\n"
+                                                         "• Under General\n"
+                                                         "➤\n"
+                                                         "• Under an empty section\n"
+                                                         "➤ ➤ System ➤\r\n"
+                                                         "  Plain text line\n"
+                                                         "• Flush DNS\n"
+                                                         "•   \n"
+                                                         "★ Unknown marker\n"
+                                                         "x • late marker\n"
+                                                         "• Rebuild caches\n"));
+    EXPECT_EQ(keys(tasks),
+              (QStringList{"0:System|planned|Flush DNS", "1:System|planned|Rebuild caches"}));
+}
+
+TEST(OptimizeParserTest, StopsAtSummaryOrCompletionLine)
+{
+    for (const char *stop : {"=== Summary ===", "Dry Run Complete: 2 tasks", "===", "  ==="}) {
+        const QList<OptimizeTask> tasks = CleanParsers::parseOptimizeDryRun(
+            QStringLiteral("➤ Maintenance\n• One\n") + QString::fromUtf8(stop) +
+            QStringLiteral("\n• Two\n➤ Later\n• Three\n"));
+        EXPECT_EQ(keys(tasks), QStringList{"0:Maintenance|planned|One"}) << stop;
+    }
+    // The stop applies whatever section is current, General included.
+    EXPECT_TRUE(
+        CleanParsers::parseOptimizeDryRun(QStringLiteral("===\n➤ Maintenance\n• One\n")).isEmpty());
+}
+
+TEST(OptimizeParserTest, ReviewKeysIgnoreRewordedNonPlannedLines)
+{
+    const QString before = QStringLiteral("\x1B[1m➤ Maintenance\x1B[0m\n"
+                                          "• Rebuild Launch Services database\n"
+                                          "✓ Spotlight index is healthy\n"
+                                          "✓ Fonts are fine\n"
+                                          "• Rebuild Launch Services database\n");
+    const QList<OptimizeTask> first = CleanParsers::parseOptimizeDryRun(before);
+    EXPECT_EQ(keys(first), (QStringList{"0:Maintenance|planned|Rebuild Launch Services database",
+                                        "1:Maintenance|done|", "2:Maintenance|done|",
+                                        "3:Maintenance|planned|Rebuild Launch Services database"}));
+
+    const auto reviewKeys = [](const QList<OptimizeTask> &tasks) {
+        QStringList list;
+        for (const OptimizeTask &task : tasks) {
+            list << task.reviewKey();
+        }
+        return list;
+    };
+    QString reworded = before;
+    reworded.replace(QStringLiteral("Spotlight index is healthy"),
+                     QStringLiteral("Spotlight all healthy"));
+    EXPECT_EQ(reviewKeys(CleanParsers::parseOptimizeDryRun(reworded)), reviewKeys(first));
+    QString changed = before;
+    changed.replace(QStringLiteral("✓ Fonts are fine"), QStringLiteral("• Fonts need a rebuild"));
+    EXPECT_NE(reviewKeys(CleanParsers::parseOptimizeDryRun(changed)), reviewKeys(first));
+}
+
+TEST(OptimizeParserTest, StatesRoundTripTheirRawValues)
+{
+    for (const State state : {State::planned, State::done, State::skipped, State::blocked}) {
+        EXPECT_EQ(OptimizeTask::stateFromRawValue(OptimizeTask::rawValue(state)), state);
+    }
+    EXPECT_EQ(OptimizeTask::rawValue(State::skipped), "skipped");
+    EXPECT_FALSE(OptimizeTask::stateFromRawValue(u"Planned"));
+    EXPECT_FALSE(OptimizeTask::stateFromRawValue(u""));
+}
+
+TEST(OptimizeParserTest, EqualityAndHashUseAllFields)
+{
+    const OptimizeTask base{1, QStringLiteral("S"), QStringLiteral("T"), State::planned};
+    const QList<OptimizeTask> others{{2, "S", "T", State::planned},
+                                     {1, "S2", "T", State::planned},
+                                     {1, "S", "T2", State::planned},
+                                     {1, "S", "T", State::done}};
+    QSet<size_t> hashes{qHash(base)};
+    EXPECT_EQ(base, (OptimizeTask{1, "S", "T", State::planned}));
+    for (const OptimizeTask &other : others) {
+        EXPECT_FALSE(other == base);
+        hashes.insert(qHash(other));
+    }
+    EXPECT_EQ(hashes.size(), 5);
+}
+
+TEST(OptimizeParserTest, UnrecognisedTextGivesNoTasks)
+{
+    EXPECT_TRUE(CleanParsers::parseOptimizeDryRun(QString()).isEmpty());
+    EXPECT_TRUE(CleanParsers::parseOptimizeDryRun(QStringLiteral("Usage: mo optimize")).isEmpty());
+}
+
+} // namespace
+} // namespace kelvo
