@@ -1,0 +1,360 @@
+// "clean": the engine's clean-up, acting on the sample caches and logs of the sandbox home.
+//
+//   clean --dry-run  prints the plan in the engine's text form (sections opened by "➤", one
+//                    item line per path with its size) and remembers its paths in
+//                    ~/.mo-sim/last-clean-plan.json; with "writeCleanList" it also rewrites
+//                    ~/.config/mole/clean-list.txt, listing the same paths with their sizes.
+//   clean            reads the consent from standard input; on "y" (and only in the sandbox)
+//                    removes exactly the paths the last dry run listed and prints a summary.
+//
+// Scenario keys, inside "clean" or global:
+//   dryRunText (text)      printed instead of the built plan; the plan's paths stay the same
+//   writeCleanList (bool)  the dry run also writes the clean-list file
+//   itemMarker (text)      marker of item lines; default "→" as current engine releases
+#include "Sim.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace {
+
+struct Entry
+{
+    QString section;
+    QString title;
+    QString path; // absolute
+    qint64 bytes = 0;
+    int files = 0;
+};
+
+// Where the plan's entries come from, in the order the engine reports them.
+struct Source
+{
+    const char *section;
+    const char *folder;   // under the home folder
+    const char *suffix;   // title suffix; empty: the entry's own name follows the owner
+    bool ownCacheFolders; // entries are cache folders one level further down
+};
+
+constexpr Source kSources[] = {
+    {"User caches", "Library/Caches", " · Cache", false},
+    {"User logs", "Library/Logs", " · Logs", false},
+    {"App caches and logs", "Library/Application Support", "", true},
+};
+
+const QStringList kAppCacheFolders{QStringLiteral("Cache"),    QStringLiteral("Code Cache"),
+                                   QStringLiteral("GPUCache"), QStringLiteral("CachedData"),
+                                   QStringLiteral("logs"),     QStringLiteral("Logs")};
+
+QString sizeText(qint64 bytes)
+{
+    static const char *units[] = {"KB", "MB", "GB", "TB"};
+    if (bytes < 1000) {
+        return QString::number(bytes) + QStringLiteral("B");
+    }
+    double value = static_cast<double>(bytes);
+    int unit = -1;
+    while (unit < 3 && value >= 999.95) {
+        value /= 1000;
+        ++unit;
+    }
+    QString number = QString::number(value, 'f', 1);
+    if (number.endsWith(QStringLiteral(".0"))) {
+        number.chop(2);
+    }
+    return number + QString::fromLatin1(units[unit]);
+}
+
+QString itemCount(int files)
+{
+    return QStringLiteral("%1 %2").arg(files).arg(files == 1 ? QStringLiteral("item")
+                                                             : QStringLiteral("items"));
+}
+
+// Apparent size and file count; links are not followed.
+void measure(const QFileInfo &info, Entry &entry)
+{
+    if (info.isFile()) {
+        entry.bytes = info.size();
+        entry.files = 1;
+        return;
+    }
+    QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo file = it.fileInfo();
+        if (!file.isSymLink()) {
+            entry.bytes += file.size();
+            ++entry.files;
+        }
+    }
+}
+
+QFileInfoList children(const QString &folder)
+{
+    return QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The plan built from what the sandbox home holds now.
+QList<Entry> buildPlan(const mosim::Context &ctx)
+{
+    QList<Entry> plan;
+    for (const Source &source : kSources) {
+        const QString root = ctx.home + QLatin1Char('/') + QString::fromUtf8(source.folder);
+        for (const QFileInfo &child : children(root)) {
+            if (child.isSymLink()) {
+                continue;
+            }
+            QList<QPair<QFileInfo, QString>> candidates;
+            if (source.ownCacheFolders) {
+                if (!child.isDir()) {
+                    continue;
+                }
+                for (const QFileInfo &inner : children(child.filePath())) {
+                    if (!inner.isSymLink() && kAppCacheFolders.contains(inner.fileName())) {
+                        candidates.append(
+                            {inner, child.fileName() + QStringLiteral(" · ") + inner.fileName()});
+                    }
+                }
+            } else {
+                candidates.append({child, child.fileName() + QString::fromUtf8(source.suffix)});
+            }
+            for (const auto &[info, title] : candidates) {
+                Entry entry{QString::fromUtf8(source.section), title, info.absoluteFilePath()};
+                measure(info, entry);
+                if (entry.bytes > 0) {
+                    plan.append(entry);
+                }
+            }
+        }
+    }
+    return plan;
+}
+
+QString planFile(const mosim::Context &ctx)
+{
+    return ctx.simDir() + QStringLiteral("/last-clean-plan.json");
+}
+
+QString cleanListFile(const mosim::Context &ctx)
+{
+    return ctx.home + QStringLiteral("/.config/mole/clean-list.txt");
+}
+
+bool writeAtomically(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(data);
+    return file.commit();
+}
+
+void rememberPlan(const mosim::Context &ctx, const QList<Entry> &plan)
+{
+    QJsonArray entries;
+    for (const Entry &entry : plan) {
+        entries.append(QJsonObject{{QStringLiteral("section"), entry.section},
+                                   {QStringLiteral("title"), entry.title},
+                                   {QStringLiteral("path"), entry.path},
+                                   {QStringLiteral("bytes"), entry.bytes},
+                                   {QStringLiteral("files"), entry.files}});
+    }
+    writeAtomically(planFile(ctx),
+                    QJsonDocument(QJsonObject{{QStringLiteral("entries"), entries}}).toJson());
+}
+
+QList<Entry> rememberedPlan(const mosim::Context &ctx)
+{
+    QFile file(planFile(ctx));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QList<Entry> plan;
+    const QJsonArray entries =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("entries")).toArray();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject o = value.toObject();
+        plan.append({o.value(QStringLiteral("section")).toString(),
+                     o.value(QStringLiteral("title")).toString(),
+                     o.value(QStringLiteral("path")).toString(),
+                     o.value(QStringLiteral("bytes")).toInteger(),
+                     o.value(QStringLiteral("files")).toInt()});
+    }
+    return plan;
+}
+
+qint64 totalBytes(const QList<Entry> &plan)
+{
+    qint64 total = 0;
+    for (const Entry &entry : plan) {
+        total += entry.bytes;
+    }
+    return total;
+}
+
+QByteArray cleanList(const QList<Entry> &plan)
+{
+    QString text = QStringLiteral("# Mole Cleanup Preview\n");
+    text +=
+        QStringLiteral("# Generated: %1\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
+    text += QStringLiteral("# Every path below is removed by a full clean.\n");
+    QString section;
+    for (const Entry &entry : plan) {
+        if (entry.section != section) {
+            section = entry.section;
+            text += QStringLiteral("\n=== %1 ===\n").arg(section);
+        }
+        text += QStringLiteral("%1  # %2, %3\n")
+                    .arg(entry.path, sizeText(entry.bytes), itemCount(entry.files));
+    }
+    text += QStringLiteral("\n# Summary\n# Items: %1\n# Total: %2\n")
+                .arg(plan.size())
+                .arg(sizeText(totalBytes(plan)));
+    return text.toUtf8();
+}
+
+void printPlan(const mosim::Context &ctx, const QList<Entry> &plan, bool listWritten)
+{
+    QString marker = ctx.option(QStringLiteral("itemMarker")).toString();
+    if (marker.isEmpty()) {
+        marker = QStringLiteral("→");
+    }
+    ctx.line(QStringLiteral("Clean Your Mac"));
+    ctx.line(QString());
+    ctx.line(QStringLiteral("Dry run mode: showing what would be removed, nothing is deleted."));
+    int sections = 0;
+    for (const Source &source : kSources) {
+        const QString section = QString::fromUtf8(source.section);
+        ctx.line(QString());
+        ctx.line(QStringLiteral("➤ ") + section);
+        bool any = false;
+        for (const Entry &entry : plan) {
+            if (entry.section == section) {
+                ctx.line(
+                    QStringLiteral("  %1 %2 · %3, %4 dry")
+                        .arg(marker, entry.title, itemCount(entry.files), sizeText(entry.bytes)));
+                any = true;
+            }
+        }
+        if (any) {
+            ++sections;
+        } else {
+            ctx.line(QStringLiteral("  ✓ Nothing to clean"));
+        }
+    }
+    ctx.line(QString());
+    ctx.line(QString(68, QLatin1Char('=')));
+    ctx.line(QStringLiteral("Dry run complete - no changes made"));
+    ctx.line(QStringLiteral("Potential space: %1 | Items: %2 | Categories: %3")
+                 .arg(sizeText(totalBytes(plan)))
+                 .arg(plan.size())
+                 .arg(sections));
+    if (listWritten) {
+        ctx.line(QStringLiteral("Detailed file list: ~/.config/mole/clean-list.txt"));
+    }
+}
+
+int dryRun(mosim::Context &ctx)
+{
+    const QList<Entry> plan = buildPlan(ctx);
+    bool listWritten = false;
+    if (ctx.option(QStringLiteral("writeCleanList")).toBool() && ctx.requireSandbox()) {
+        listWritten = writeAtomically(cleanListFile(ctx), cleanList(plan));
+    }
+    if (ctx.sandboxed) {
+        rememberPlan(ctx, plan);
+    }
+    const QJsonValue text = ctx.option(QStringLiteral("dryRunText"));
+    if (text.isString()) {
+        ctx.out(text.toString());
+    } else {
+        printPlan(ctx, plan, listWritten);
+    }
+    return 0;
+}
+
+// Only paths inside the home folder, never the home itself; a link goes, not its target.
+bool removeInsideHome(const mosim::Context &ctx, const QString &path)
+{
+    const QFileInfo info(path);
+    const QString home = QDir(ctx.home).canonicalPath();
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!info.isAbsolute() || home.isEmpty() || parent.isEmpty() ||
+        !(parent == home || parent.startsWith(home + QLatin1Char('/'))) ||
+        info.fileName() == QStringLiteral("..") || info.fileName() == QStringLiteral(".")) {
+        return false;
+    }
+    if (info.isSymLink() || !info.isDir()) {
+        return QFile::remove(path);
+    }
+    return QDir(path).removeRecursively();
+}
+
+int realRun(mosim::Context &ctx)
+{
+    if (!ctx.stdinData.startsWith('y')) {
+        ctx.err(QStringLiteral("Cleanup cancelled: no confirmation received.\n"));
+        return 1;
+    }
+    if (!ctx.requireSandbox()) {
+        return 1;
+    }
+    const QList<Entry> plan = rememberedPlan(ctx);
+    if (plan.isEmpty()) {
+        ctx.line(QStringLiteral("Nothing to clean."));
+        return 0;
+    }
+    ctx.line(QStringLiteral("Cleaning…"));
+    qint64 freed = 0;
+    int cleaned = 0;
+    int failed = 0;
+    QString section;
+    for (const Entry &entry : plan) {
+        if (entry.section != section) {
+            section = entry.section;
+            ctx.line(QString());
+            ctx.line(QStringLiteral("➤ ") + section);
+        }
+        const QFileInfo info(entry.path);
+        if (!info.exists() && !info.isSymLink()) {
+            ctx.line(QStringLiteral("  ○ %1 · already gone").arg(entry.title));
+        } else if (removeInsideHome(ctx, entry.path)) {
+            ctx.line(QStringLiteral("  ✓ %1 · %2").arg(entry.title, sizeText(entry.bytes)));
+            freed += entry.bytes;
+            ++cleaned;
+        } else {
+            ctx.line(QStringLiteral("  ✗ %1 · could not be removed").arg(entry.title));
+            ++failed;
+        }
+    }
+    QFile::remove(planFile(ctx));
+    ctx.line(QString());
+    ctx.line(QString(68, QLatin1Char('=')));
+    ctx.line(QStringLiteral("Cleanup complete"));
+    ctx.line(
+        QStringLiteral("Space freed: %1 | Items cleaned: %2").arg(sizeText(freed)).arg(cleaned));
+    return failed == 0 ? 0 : 1;
+}
+
+int clean(mosim::Context &ctx)
+{
+    if (ctx.args.contains(QStringLiteral("--dry-run"))) {
+        return dryRun(ctx);
+    }
+    return realRun(ctx);
+}
+
+} // namespace
+
+MOSIM_COMMAND("clean", clean);
