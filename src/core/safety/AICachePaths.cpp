@@ -1,19 +1,11 @@
 #include "core/safety/AICachePaths.h"
 
-#include "core/cli/EngineDisplay.h"
+#include "core/models/CleanParsers.h"
 #include "platform/FileProbe.h"
 
 #include <QFileInfo>
 
 namespace kelvo {
-
-const QRegularExpression &AICachePaths::productPattern()
-{
-    static const QRegularExpression pattern = EngineDisplay::unicodeRegex(QStringLiteral(
-        "(?i)\\b(claude|anthropic|cursor|codex|ollama|openai|chatgpt|huggingface|lm studio|"
-        "deepai|grok bot|copilot|windsurf|gemini|anysphere)\\b"));
-    return pattern;
-}
 
 const QStringList &AICachePaths::cacheFolderNames()
 {
@@ -40,7 +32,7 @@ bool AICachePaths::qualifiesByName(const QString &path, const QString &home)
             return false;
         }
     }
-    if (!productPattern().match(pieces.at(1)).hasMatch()) {
+    if (!CleanParsers::isAIName(pieces.at(1))) {
         return false;
     }
     const QString &place = pieces.first();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -8,13 +7,11 @@
 
 namespace kelvo {
 
-// Which paths the AI clean-up may move to the Trash: an AI product's folder inside the user's
-// Library, in Caches, in Logs, or in one of its cache folders under Application Support, with no
-// link on the way. Models and other data of those products never qualify.
+// Which paths the AI clean-up may move to the Trash: an AI product's folder (its name holds an
+// AI product name as a whole word) inside the user's Library, in Caches, in Logs, or in one of
+// its cache folders under Application Support, with no link on the way. Models and other data
+// of those products never qualify.
 namespace AICachePaths {
-
-// Searched in the name of the folder directly inside Caches, Logs or Application Support.
-const QRegularExpression &productPattern();
 
 // The folders under a product's Application Support folder that hold only caches.
 const QStringList &cacheFolderNames();
