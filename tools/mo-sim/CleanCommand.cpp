@@ -11,6 +11,12 @@
 //   dryRunText (text)      printed instead of the built plan; the plan's paths stay the same
 //   writeCleanList (bool)  the dry run also writes the clean-list file
 //   itemMarker (text)      marker of item lines; default "→" as current engine releases
+//   newCacheFromDryRun (n) from the n-th dry run on (counted in ~/.mo-sim/clean-dry-runs), a
+//                          new cache "Library/Caches/com.mosim.newcomer" appears before the
+//                          plan is built, so a plan reviewed earlier no longer matches
+//   runDelay (seconds)     the real run waits this long before it removes anything
+//   runExit (int)          the real run removes nothing and exits with this code, writing
+//   runMessage (text)      this text to standard error
 #include "Sim.h"
 
 #include <QDateTime>
@@ -21,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QThread>
 
 namespace {
 
@@ -265,8 +272,34 @@ void printPlan(const mosim::Context &ctx, const QList<Entry> &plan, bool listWri
     }
 }
 
+// Counts the dry runs and plants the newcomer cache once the scenario's turn has come.
+void changeHomeForThisDryRun(const mosim::Context &ctx)
+{
+    const int from = ctx.option(QStringLiteral("newCacheFromDryRun")).toInt();
+    if (!ctx.sandboxed || from <= 0) {
+        return;
+    }
+    const QString counter = ctx.simDir() + QStringLiteral("/clean-dry-runs");
+    QFile previous(counter);
+    int count = 1;
+    if (previous.open(QIODevice::ReadOnly)) {
+        count = previous.readAll().trimmed().toInt() + 1;
+        previous.close();
+    }
+    writeAtomically(counter, QByteArray::number(count) + '\n');
+    if (count >= from) {
+        const QString folder = ctx.home + QStringLiteral("/Library/Caches/com.mosim.newcomer");
+        QDir().mkpath(folder);
+        QFile blob(folder + QStringLiteral("/blob"));
+        if (blob.open(QIODevice::WriteOnly)) {
+            blob.write(QByteArray(4096, 'n'));
+        }
+    }
+}
+
 int dryRun(mosim::Context &ctx)
 {
+    changeHomeForThisDryRun(ctx);
     const QList<Entry> plan = buildPlan(ctx);
     bool listWritten = false;
     if (ctx.option(QStringLiteral("writeCleanList")).toBool() && ctx.requireSandbox()) {
@@ -309,6 +342,15 @@ int realRun(mosim::Context &ctx)
     }
     if (!ctx.requireSandbox()) {
         return 1;
+    }
+    const double delay = ctx.option(QStringLiteral("runDelay")).toDouble();
+    if (delay > 0) {
+        QThread::usleep(static_cast<unsigned long>(delay * 1e6));
+    }
+    const QJsonValue failure = ctx.option(QStringLiteral("runExit"));
+    if (failure.isDouble()) {
+        ctx.err(ctx.option(QStringLiteral("runMessage")).toString());
+        return failure.toInt();
     }
     const QList<Entry> plan = rememberedPlan(ctx);
     if (plan.isEmpty()) {
