@@ -1,0 +1,264 @@
+#include "core/models/AnalyzePayload.h"
+#include "core/models/SoftwareApp.h"
+#include "core/models/StatusSnapshot.h"
+#include "support/MoSim.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using kelvo::test::MoSim;
+using namespace kelvo;
+
+namespace {
+
+struct SimRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+SimRun runSim(const MoSim &sim, const QStringList &args, const QByteArray &input = {},
+              const QString &home = QString())
+{
+    QProcess p;
+    if (!home.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        p.setProcessEnvironment(env);
+    }
+    p.start(sim.path, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+qint64 meminfo(const QByteArray &key)
+{
+    for (const QByteArray &line :
+         kelvo::test::readFile(QStringLiteral("/proc/meminfo")).split('\n')) {
+        if (line.startsWith(key + ':')) {
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
+TEST(MoSimStatusTest, ReportsThisMachine)
+{
+    const MoSim sim = MoSim::install();
+    const SimRun run = runSim(sim, {QStringLiteral("status"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const StatusSnapshot s = StatusSnapshot::fromJson(run.out);
+    ASSERT_TRUE(s.cpu && s.cpu->usage && s.cpu->load1 && s.cpu->core_count);
+    EXPECT_GE(*s.cpu->usage, 0.0);
+    EXPECT_LE(*s.cpu->usage, 100.0);
+    ASSERT_TRUE(s.memory && s.memory->total && s.memory->used && s.memory->swap_used);
+    EXPECT_EQ(*s.memory->total, meminfo("MemTotal"));
+    EXPECT_LE(*s.memory->used, *s.memory->total);
+    ASSERT_TRUE(s.startupDisk());
+    EXPECT_GT(s.startupDisk()->total.value_or(0), 0);
+    EXPECT_TRUE(s.uptime && !s.uptime->isEmpty());
+    EXPECT_TRUE(s.network.has_value());
+    ASSERT_TRUE(s.top_processes && !s.top_processes->isEmpty());
+    EXPECT_GT(s.top_processes->first().pid, 0);
+    EXPECT_TRUE(s.host && s.collected_at && s.health_score);
+}
+
+TEST(MoSimStatusTest, ScenarioReplacesTheDocument)
+{
+    const MoSim sim = MoSim::install();
+    sim.setScenario({{QStringLiteral("status"),
+                      QJsonObject{{QStringLiteral("document"),
+                                   QJsonObject{{QStringLiteral("health_score"), 42}}}}}});
+    const SimRun run = runSim(sim, {QStringLiteral("status"), QStringLiteral("--json")});
+    EXPECT_EQ(QJsonDocument::fromJson(run.out).object(),
+              (QJsonObject{{QStringLiteral("health_score"), 42}}));
+}
+
+QStringList listing(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files.append(it.filePath() + QLatin1Char(' ') +
+                     QString::number(it.fileInfo().lastModified().toMSecsSinceEpoch()));
+    }
+    files.sort();
+    return files;
+}
+
+TEST(MoSimAnalyzeTest, WalksTheFolderReadOnly)
+{
+    const MoSim sim = MoSim::install();
+    const QString root = kelvo::test::makeTempDir(QStringLiteral("disk"));
+    kelvo::test::writeFile(root + QStringLiteral("/Big Folder/a.bin"), QByteArray(3000, 'a'));
+    kelvo::test::writeFile(root + QStringLiteral("/Big Folder/deep/b.bin"), QByteArray(2000, 'b'));
+    kelvo::test::writeFile(root + QStringLiteral("/small.txt"), QByteArray(10, 'c'));
+    QDir().mkpath(root + QStringLiteral("/empty"));
+    QFile::link(root + QStringLiteral("/Big Folder"), root + QStringLiteral("/link"));
+    const QStringList before = listing(root);
+
+    const SimRun run = runSim(sim, {QStringLiteral("analyze"), QStringLiteral("--json"), root});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const AnalyzePayload payload = AnalyzePayload::fromJson(run.out);
+    EXPECT_EQ(payload.path, root);
+    EXPECT_EQ(payload.overview, false);
+    EXPECT_EQ(payload.total_size, 5010);
+    ASSERT_EQ(payload.entries.size(), 4);
+    EXPECT_EQ(payload.entries[0].name, QStringLiteral("Big Folder"));
+    EXPECT_EQ(payload.entries[0].path, root + QStringLiteral("/Big Folder"));
+    EXPECT_EQ(payload.entries[0].size, 5000);
+    EXPECT_EQ(payload.entries[0].is_dir, true);
+    EXPECT_EQ(payload.entries[1].name, QStringLiteral("small.txt"));
+    EXPECT_EQ(payload.entries[1].is_dir, false);
+    EXPECT_EQ(listing(root), before);
+}
+
+TEST(MoSimAnalyzeTest, WithoutPathTheHomeTopLevel)
+{
+    const MoSim sim = MoSim::install();
+    kelvo::test::writeFile(sim.home + QStringLiteral("/Documents/r.pdf"), QByteArray(700, 'r'));
+    const SimRun run = runSim(sim, {QStringLiteral("analyze"), QStringLiteral("--json")});
+    const AnalyzePayload payload = AnalyzePayload::fromJson(run.out);
+    EXPECT_EQ(payload.overview, true);
+    EXPECT_EQ(payload.path, sim.home);
+    const auto documents =
+        std::find_if(payload.entries.begin(), payload.entries.end(),
+                     [](const AnalyzeEntry &e) { return e.name == "Documents"; });
+    ASSERT_NE(documents, payload.entries.end());
+    EXPECT_EQ(documents->size, 700);
+
+    EXPECT_EQ(runSim(sim, {QStringLiteral("analyze"), QStringLiteral("--json"),
+                           sim.home + QStringLiteral("/missing")})
+                  .exitCode,
+              1);
+}
+
+TEST(MoSimHistoryTest, CountsRealRuns)
+{
+    const MoSim sim = MoSim::install();
+    runSim(sim, {QStringLiteral("optimize"), QStringLiteral("--dry-run")});
+    runSim(sim, {QStringLiteral("optimize")}, "y\n");
+    runSim(sim, {QStringLiteral("uninstall"), QStringLiteral("--list")});
+    const SimRun run = runSim(sim, {QStringLiteral("history"), QStringLiteral("--json")});
+    const QJsonArray sessions =
+        QJsonDocument::fromJson(run.out).object().value(QStringLiteral("sessions")).toArray();
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_EQ(sessions[0][QStringLiteral("command")].toString(), QStringLiteral("optimize"));
+}
+
+TEST(MoSimUninstallTest, ListsAppsFromScenarioOrApplicationsFolder)
+{
+    const MoSim sim = MoSim::install();
+    kelvo::test::writeFile(sim.home + QStringLiteral("/Applications/Sketchpad.app/Contents/bin"),
+                           QByteArray(1500, 's'));
+    SimRun run = runSim(sim, {QStringLiteral("uninstall"), QStringLiteral("--list")});
+    QList<SoftwareApp> apps = SoftwareApp::listFromJson(run.out);
+    ASSERT_EQ(apps.size(), 1);
+    EXPECT_EQ(apps[0].name, QStringLiteral("Sketchpad"));
+    EXPECT_EQ(apps[0].path, sim.home + QStringLiteral("/Applications/Sketchpad.app"));
+    EXPECT_EQ(apps[0].size, QStringLiteral("1.5 KB"));
+
+    sim.setScenario(
+        {{QStringLiteral("uninstall"),
+          QJsonObject{{QStringLiteral("apps"),
+                       QJsonArray{QJsonObject{
+                           {QStringLiteral("name"), QStringLiteral("Zed")},
+                           {QStringLiteral("bundle_id"), QStringLiteral("dev.zed")},
+                           {QStringLiteral("files"), QJsonArray{QStringLiteral("/x")}}}}}}}});
+    run = runSim(sim, {QStringLiteral("uninstall"), QStringLiteral("--list")});
+    EXPECT_EQ(QJsonDocument::fromJson(run.out).array(),
+              (QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Zed")},
+                                      {QStringLiteral("bundle_id"), QStringLiteral("dev.zed")}}}));
+}
+
+TEST(MoSimUninstallTest, DryRunPrintsThePlanAndRemovesNothing)
+{
+    const MoSim sim = MoSim::install();
+    const QString app = sim.home + QStringLiteral("/Applications/Zed.app");
+    const QString data = sim.home + QStringLiteral("/Library/Application Support/dev.zed");
+    kelvo::test::writeFile(app + QStringLiteral("/Contents/bin"), QByteArray(2000, 'z'));
+    kelvo::test::writeFile(data + QStringLiteral("/state"), QByteArray(500, 'd'));
+    sim.setScenario({{QStringLiteral("uninstall"),
+                      QJsonObject{{QStringLiteral("apps"),
+                                   QJsonArray{QJsonObject{
+                                       {QStringLiteral("name"), QStringLiteral("Zed")},
+                                       {QStringLiteral("uninstall_name"), QStringLiteral("zed")},
+                                       {QStringLiteral("path"), app},
+                                       {QStringLiteral("data"), QJsonArray{data}}}}}}}});
+
+    SimRun run = runSim(
+        sim, {QStringLiteral("uninstall"), QStringLiteral("--dry-run"), QStringLiteral("zed")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    QString text = QString::fromUtf8(run.out);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Matched 1 app(s):\n  • Zed\n")))
+        << run.out.constData();
+    EXPECT_TRUE(text.contains(QStringLiteral("Files to be removed:\n  ✓ ") + app +
+                              QStringLiteral(" , 2.0 KB\n") +
+                              QStringLiteral("Personal data kept:\n  • ") + data))
+        << run.out.constData();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Dry run complete: 1 app(s) would be moved to the Trash.")));
+
+    run = runSim(sim, {QStringLiteral("uninstall"), QStringLiteral("--with-data"),
+                       QStringLiteral("--dry-run"), QStringLiteral("--permanent"),
+                       QStringLiteral("zed")});
+    text = QString::fromUtf8(run.out);
+    EXPECT_TRUE(text.contains(QStringLiteral("  ✓ ") + data + QStringLiteral(" , 500 B\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Personal data kept:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("would be deleted permanently")));
+    EXPECT_TRUE(QFileInfo::exists(app) && QFileInfo::exists(data));
+
+    run = runSim(sim,
+                 {QStringLiteral("uninstall"), QStringLiteral("--dry-run"), QStringLiteral("Zed")});
+    EXPECT_EQ(run.exitCode, 1); // the engine name is the uninstall name
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST(MoSimOptimizeTest, DryRunAndRealRun)
+{
+    const MoSim sim = MoSim::install();
+    const QString cache =
+        sim.home + QStringLiteral("/Library/Caches/com.apple.QuickLook.thumbnailcache");
+    kelvo::test::writeFile(cache + QStringLiteral("/index.sqlite"), "thumbs");
+
+    SimRun run = runSim(sim, {QStringLiteral("optimize"), QStringLiteral("--dry-run")});
+    EXPECT_TRUE(run.out.contains("➤ Caches\n  • Clear QuickLook thumbnail cache\n"));
+    EXPECT_TRUE(QFileInfo::exists(cache));
+
+    run = runSim(sim, {QStringLiteral("optimize")}, "n\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(QFileInfo::exists(cache));
+
+    // Outside its sandbox the stand-in changes nothing, even when told "y".
+    const QString bare = kelvo::test::makeTempDir(QStringLiteral("bare-home"));
+    const QString bareCache =
+        bare + QStringLiteral("/Library/Caches/com.apple.QuickLook.thumbnailcache");
+    kelvo::test::writeFile(bareCache + QStringLiteral("/index.sqlite"), "thumbs");
+    run = runSim(sim, {QStringLiteral("optimize")}, "y\n", bare);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(QFileInfo::exists(bareCache));
+
+    run = runSim(sim, {QStringLiteral("optimize")}, "y\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.out.contains("Cleared QuickLook thumbnail cache"));
+    EXPECT_FALSE(QFileInfo::exists(cache));
+
+    sim.setScenario(
+        {{QStringLiteral("optimize"),
+          QJsonObject{{QStringLiteral("dryRun"), QStringLiteral("➤ Disk\n• Trim\n")}}}});
+    EXPECT_EQ(runSim(sim, {QStringLiteral("optimize"), QStringLiteral("--dry-run")}).out,
+              QByteArray("➤ Disk\n• Trim\n"));
+}
+
+} // namespace

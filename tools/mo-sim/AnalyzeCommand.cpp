@@ -1,0 +1,98 @@
+// "analyze --json [path]": a real, read-only walk of the folder (the home folder without a path),
+// one entry per item at its top level with its whole size in bytes, largest first.
+// Scenario keys under "analyze": "document" (a JSON object printed instead of the walk).
+
+#include "Sim.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+// Bytes of a file, or of everything below a folder; links are never followed and count nothing.
+qint64 sizeOf(const QFileInfo &info)
+{
+    if (info.isSymLink()) {
+        return 0;
+    }
+    if (!info.isDir()) {
+        return info.size();
+    }
+    qint64 total = 0;
+    QDirIterator it(info.absoluteFilePath(),
+                    QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo child = it.fileInfo();
+        if (!child.isSymLink() && child.isFile()) {
+            total += child.size();
+        }
+    }
+    return total;
+}
+
+int analyze(mosim::Context &ctx)
+{
+    if (ctx.args.value(1) != QStringLiteral("--json") || ctx.args.size() > 3) {
+        ctx.err(QStringLiteral("usage: mo analyze --json [path]\n"));
+        return 2;
+    }
+    const QJsonValue document = ctx.option(QStringLiteral("document"));
+    if (document.isObject()) {
+        ctx.out(
+            QString::fromUtf8(QJsonDocument(document.toObject()).toJson(QJsonDocument::Compact)) +
+            QLatin1Char('\n'));
+        return 0;
+    }
+
+    const bool overview = ctx.args.size() < 3;
+    const QString path = overview ? ctx.home : ctx.args.at(2);
+    const QFileInfo root(path);
+    if (!root.isDir()) {
+        ctx.err(QStringLiteral("analyze: not a folder: %1\n").arg(path));
+        return 1;
+    }
+
+    struct Item
+    {
+        QFileInfo info;
+        qint64 size;
+    };
+    QList<Item> items;
+    const QFileInfoList children = QDir(path).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &child : children) {
+        items.append({child, sizeOf(child)});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item &a, const Item &b) { return a.size > b.size; });
+
+    QJsonArray entries;
+    qint64 total = 0;
+    for (const Item &item : items) {
+        total += item.size;
+        entries.append(
+            QJsonObject{{QStringLiteral("name"), item.info.fileName()},
+                        {QStringLiteral("path"), item.info.absoluteFilePath()},
+                        {QStringLiteral("size"), item.size},
+                        {QStringLiteral("is_dir"), item.info.isDir() && !item.info.isSymLink()}});
+    }
+    const QJsonObject payload{{QStringLiteral("scan_status"), QStringLiteral("complete")},
+                              {QStringLiteral("path"), root.absoluteFilePath()},
+                              {QStringLiteral("overview"), overview},
+                              {QStringLiteral("entries"), entries},
+                              {QStringLiteral("total_size"), total}};
+    ctx.out(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)) +
+            QLatin1Char('\n'));
+    return 0;
+}
+
+} // namespace
+
+MOSIM_COMMAND("analyze", analyze);
