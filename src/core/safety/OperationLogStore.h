@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/safety/HistoryEntry.h"
+#include "platform/FileSystem.h"
+
+#include <QList>
+#include <QObject>
+
+namespace kelvo {
+
+// The operation log: finished operations, newest first, mirrored to "operation-log.json" in
+// Kelvo's folder. Lives on the GUI thread. Failures to read or write the file are silent.
+class OperationLogStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype kLimit = 200;
+
+    // The one store of the app, created (and its file read) on first use.
+    static OperationLogStore &shared();
+    // "operation-log.json" in Kelvo's folder; empty when there is no such folder.
+    static QString defaultFilePath();
+
+    // Reads the file at once.
+    explicit OperationLogStore(QString filePath, FileSystem &fileSystem = FileSystem::system(),
+                               QObject *parent = nullptr);
+
+    const QList<HistoryEntry> &entries() const { return m_entries; }
+
+    // Puts a new entry first, keeps the newest 200 and rewrites the file.
+    void log(const QString &kind, const QString &summary);
+
+signals:
+    void changed();
+
+private:
+    QString url() const;
+    void load();
+    void save();
+
+    QString m_filePath;
+    FileSystem &m_fileSystem;
+    QList<HistoryEntry> m_entries;
+};
+
+} // namespace kelvo
