@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvo::test {
@@ -44,6 +45,12 @@ void prepareTestProcess()
     setenv("XDG_CONFIG_HOME", (pattern + "/.config").constData(), 1);
     setenv("XDG_DATA_HOME", (pattern + "/.local/share").constData(), 1);
     setenv("XDG_CACHE_HOME", (pattern + "/.cache").constData(), 1);
+    // Qt wants the runtime folder private to the user; without one all tests would share a
+    // default folder in /tmp.
+    const QByteArray runtime = pattern + "/.runtime";
+    if (mkdir(runtime.constData(), 0700) == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+    }
     // No test talks to the developer's desktop session.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -44,7 +44,7 @@ QString version(const QString &text)
 
 QString appVersion(const QVariant &shortVersion)
 {
-    if (shortVersion.typeId() == QMetaType::QString && !shortVersion.toString().isEmpty()) {
+    if (shortVersion.typeId() == QMetaType::QString) {
         return shortVersion.toString();
     }
     return QStringLiteral("Development");

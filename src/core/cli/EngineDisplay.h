@@ -22,8 +22,8 @@ QString message(const QString &text);
 // The first dotted version number in the text, or "Installed".
 QString version(const QString &text);
 
-// The app's own version: the given short version string when it is a non-empty text,
-// else "Development". The no-argument form uses the version the build sets.
+// The app's own version: the given short version string when it is a text, else
+// "Development". The no-argument form uses the version the build sets.
 QString appVersion(const QVariant &shortVersion);
 QString appVersion();
 

@@ -74,6 +74,7 @@ TEST(EngineVersionTest, AppVersion)
 {
     EXPECT_EQ(EngineDisplay::appVersion(QVariant()), QStringLiteral("Development"));
     EXPECT_EQ(EngineDisplay::appVersion(QVariant(5)), QStringLiteral("Development"));
+    EXPECT_EQ(EngineDisplay::appVersion(QVariant(QString())), QString());
     EXPECT_EQ(EngineDisplay::appVersion(QVariant(QStringLiteral("2.3"))), QStringLiteral("2.3"));
     EXPECT_EQ(EngineDisplay::appVersion(), QStringLiteral(KELVO_VERSION));
 }
