@@ -31,6 +31,9 @@ void AppActivation::setPolicy(ActivationPolicy policy)
 
 bool AppActivation::isActive() const
 {
+    if (m_activeOverride) {
+        return *m_activeOverride;
+    }
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 namespace kelvo {
 
@@ -22,6 +23,8 @@ public:
     void setPolicy(ActivationPolicy policy);
 
     bool isActive() const;
+    // Tests decide whether the app counts as active; an empty value restores the real state.
+    void setActiveOverrideForTesting(std::optional<bool> active) { m_activeOverride = active; }
 
     // Asks to become the active application, ignoring other applications. On Linux the window
     // manager activates windows, not applications: bringing a window forward does the work, so
@@ -43,6 +46,7 @@ private:
 
     ActivationPolicy m_policy = ActivationPolicy::Regular;
     int m_activationRequests = 0;
+    std::optional<bool> m_activeOverride;
     std::function<void()> m_presenter;
 };
 
