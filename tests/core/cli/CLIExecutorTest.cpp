@@ -196,6 +196,29 @@ INSTANTIATE_TEST_SUITE_P(
                       0.9, 2.5}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A descendant that left the group survives the kill and still holds both pipes: the run
+// still ends on time and closes its read ends instead of waiting for it.
+TEST_F(CLIExecutorTest, DescendantOutsideTheGroupDoesNotHoldTheRunUp)
+{
+    const QString child = script("setsid sleep 30 &\necho $! > \"$1/descendant.pid\"\n"
+                                 "exec sleep 30\n");
+    const int descriptorsBefore = openDescriptorCount();
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto error = cliErrorOf([&] { CLIExecutor::runSync(child, {dir}, std::nullopt, 1.0); });
+    const double seconds = timer.elapsed() / 1000.0;
+
+    const pid_t descendant = pidFrom(dir + QStringLiteral("/descendant.pid"));
+    EXPECT_FALSE(processGone(descendant));
+    ::kill(descendant, SIGKILL);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), CLIError::Kind::TimedOut);
+    EXPECT_LE(seconds, 2.5);
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+}
+
 struct HeldStreamCase
 {
     const char *name;
