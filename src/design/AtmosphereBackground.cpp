@@ -1,0 +1,123 @@
+#include "design/AtmosphereBackground.h"
+
+#include "core/services/KelvoRenderGate.h"
+#include "platform/Accessibility.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace kelvo {
+
+AtmosphereBackground::AtmosphereBackground(KelvoRenderGate *gate, QWidget *parent)
+    : QWidget(parent), m_gate(gate ? gate : &KelvoRenderGate::shared()),
+      m_palette(KelvoThemePalette::palette(WeatherTheme::Clear, true)),
+      m_clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &AtmosphereBackground::tick);
+    connect(m_gate, &KelvoRenderGate::changed, this, &AtmosphereBackground::reschedule);
+    connect(m_gate, &KelvoRenderGate::conservePowerChanged, this,
+            &AtmosphereBackground::reschedule);
+    connect(&Accessibility::shared(), &Accessibility::changed, this,
+            &AtmosphereBackground::reschedule);
+    m_frameTime = atmosphere::weatherTime(m_clock(), reduced());
+}
+
+bool AtmosphereBackground::reduced() const
+{
+    return Accessibility::shared().reduceMotion();
+}
+
+void AtmosphereBackground::setScene(const KelvoThemePalette &palette, WeatherTheme weather,
+                                    bool isDay)
+{
+    m_palette = palette;
+    m_weather = weather;
+    m_isDay = isDay;
+    m_still = {};
+    reschedule();
+    update();
+}
+
+void AtmosphereBackground::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+    m_frameTime = atmosphere::weatherTime(m_clock(), reduced());
+    update();
+}
+
+int AtmosphereBackground::wantedIntervalMs() const
+{
+    const bool conserve = m_gate && m_gate->conservePower();
+    return int(std::ceil(atmosphere::minimumFrameInterval(m_weather, conserve) * 1000 - 1e-9));
+}
+
+void AtmosphereBackground::reschedule()
+{
+    const bool allowed = m_gate && m_gate->atmosphereEnabled();
+    if (reduced()) {
+        // Still: the frame of time 0.
+        m_timer.stop();
+        if (m_frameTime != 0) {
+            m_frameTime = 0;
+            update();
+        }
+        return;
+    }
+    if (!allowed || !isVisible()) {
+        // Paused: the last frame stays.
+        m_timer.stop();
+        return;
+    }
+    m_timer.setInterval(wantedIntervalMs());
+    if (!m_timer.isActive()) {
+        m_timer.start();
+        tick();
+    }
+}
+
+void AtmosphereBackground::tick()
+{
+    m_frameTime = atmosphere::weatherTime(m_clock(), reduced());
+    update();
+}
+
+void AtmosphereBackground::showEvent(QShowEvent *)
+{
+    reschedule();
+}
+void AtmosphereBackground::hideEvent(QHideEvent *)
+{
+    m_timer.stop();
+}
+
+void AtmosphereBackground::resizeEvent(QResizeEvent *)
+{
+    m_still = {};
+}
+
+void AtmosphereBackground::paintEvent(QPaintEvent *)
+{
+    const QSizeF size = this->size();
+    if (size.isEmpty())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    if (m_still.isNull() || m_still.devicePixelRatio() != dpr) {
+        m_still = QPixmap((size * dpr).toSize());
+        m_still.setDevicePixelRatio(dpr);
+        m_still.fill(Qt::transparent);
+        QPainter still(&m_still);
+        atmosphere::paint(still, atmosphere::sky(m_palette, size));
+        atmosphere::paint(still, atmosphere::stillScene(m_palette, m_weather, m_isDay, size));
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_still);
+    atmosphere::paint(p, atmosphere::weatherLayer(m_palette, m_weather, m_frameTime, size));
+    ++m_framesPainted;
+}
+
+} // namespace kelvo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/models/WeatherTheme.h"
+#include "design/AtmosphereGeometry.h"
+#include "design/KelvoThemePalette.h"
+
+#include <QDateTime>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace kelvo {
+
+class KelvoRenderGate;
+
+// The landscape backdrop behind the main window and the menu-bar panel: the sky and still
+// landscape (painted once per size and scene) under the moving weather layer. The weather
+// advances at the frame interval the render gate allows, stops while the app is inactive and
+// stands still at its first frame under Reduce Motion. Purely decorative: no input, no focus.
+class AtmosphereBackground : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AtmosphereBackground(KelvoRenderGate *gate = nullptr, QWidget *parent = nullptr);
+
+    void setScene(const KelvoThemePalette &palette, WeatherTheme weather, bool isDay);
+    WeatherTheme weather() const { return m_weather; }
+    bool isDay() const { return m_isDay; }
+
+    // Whether the weather layer is advancing, and its frame interval in milliseconds.
+    bool isAnimating() const { return m_timer.isActive(); }
+    int frameIntervalMs() const { return m_timer.interval(); }
+    // The time the weather layer shows (seconds since the reference date; 0 under Reduce Motion).
+    double frameTime() const { return m_frameTime; }
+    int framesPainted() const { return m_framesPainted; }
+
+    // Where "now" comes from (tests fix it).
+    void setClock(std::function<QDateTime()> clock);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+
+private:
+    void reschedule();
+    int wantedIntervalMs() const;
+    void tick();
+    bool reduced() const;
+
+    QPointer<KelvoRenderGate> m_gate;
+    KelvoThemePalette m_palette;
+    WeatherTheme m_weather = WeatherTheme::Clear;
+    bool m_isDay = true;
+    QTimer m_timer;
+    std::function<QDateTime()> m_clock;
+    double m_frameTime = 0;
+    int m_framesPainted = 0;
+    QPixmap m_still; // sky and landscape for the current size and scene
+};
+
+} // namespace kelvo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QRectF>
+
+namespace kelvo::Shapes {
+
+// A rounded rectangle with continuous (squircle-like) corners; falls back to circular corners
+// where the rectangle is too small for the smooth ones.
+QPainterPath continuousRoundedRect(const QRectF &rect, qreal radius);
+// A capsule: ends rounded by half the short side.
+QPainterPath capsule(const QRectF &rect);
+
+// A soft shadow of `shape`: the shape filled with `color` and blurred by `blurRadius` points,
+// returned as an image covering shape bounds grown by `margin(blurRadius)` on every side, at
+// the given device pixel ratio.
+QImage softShadow(const QPainterPath &shape, const QColor &color, qreal blurRadius, qreal dpr);
+inline qreal shadowMargin(qreal blurRadius)
+{
+    return blurRadius * 1.5 + 2;
+}
+
+// `color` with its opacity multiplied by `opacity`.
+inline QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+} // namespace kelvo::Shapes

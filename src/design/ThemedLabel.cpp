@@ -1,0 +1,96 @@
+#include "design/ThemedLabel.h"
+
+#include "design/Symbols.h"
+#include "design/ThemeContext.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+constexpr qreal kSymbolGap = 6;
+}
+
+ThemedLabel::ThemedLabel(const QString &text, const QFont &font, ColorRole role, QWidget *parent)
+    : QLabel(parent), m_role(std::move(role))
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font);
+    applyTheme();
+    connect(&ThemeContext::shared(), &ThemeContext::changed, this, &ThemedLabel::applyTheme);
+}
+
+void ThemedLabel::setColorRole(ColorRole role)
+{
+    m_role = std::move(role);
+    applyTheme();
+}
+
+void ThemedLabel::applyTheme()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, m_role(ThemeContext::shared().palette()));
+    setPalette(pal);
+}
+
+SymbolLabel::SymbolLabel(const QString &symbol, const QString &text, const QFont &font,
+                         ThemedLabel::ColorRole role, QWidget *parent)
+    : QWidget(parent), m_symbol(symbol), m_text(text), m_font(font), m_role(std::move(role))
+{
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&ThemeContext::shared(), &ThemeContext::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SymbolLabel::setText(const QString &text)
+{
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void SymbolLabel::setSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
+void SymbolLabel::setColorRole(ThemedLabel::ColorRole role)
+{
+    m_role = std::move(role);
+    update();
+}
+
+QSize SymbolLabel::sizeHint() const
+{
+    const QFontMetricsF fm(m_font);
+    const qreal pt = m_font.pointSizeF();
+    const qreal symbol = Symbols::width(m_symbol, pt);
+    const qreal w = symbol + (symbol > 0 ? kSymbolGap : 0) + fm.horizontalAdvance(m_text);
+    return {int(std::ceil(w)) + 1, int(std::ceil(fm.height()))};
+}
+
+void SymbolLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor color = m_role(ThemeContext::shared().palette());
+    const qreal pt = m_font.pointSizeF();
+    const qreal symbol = Symbols::width(m_symbol, pt);
+    qreal x = 0;
+    if (symbol > 0) {
+        Symbols::paint(p, QRectF(0, 0, symbol, height()), m_symbol, color, pt);
+        x = symbol + kSymbolGap;
+    }
+    p.setFont(m_font);
+    p.setPen(color);
+    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+}
+
+} // namespace kelvo

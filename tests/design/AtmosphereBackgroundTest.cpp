@@ -1,0 +1,144 @@
+#include "Grab.h"
+#include "Showcase.h"
+
+#include "design/AtmosphereBackground.h"
+#include "platform/Accessibility.h"
+#include "support/AsyncWait.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+
+namespace {
+
+class Backdrop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view = std::make_unique<AtmosphereBackground>(&gate);
+        view->resize(480, 320);
+        // A clock the test moves by hand.
+        view->setClock([this] { return now; });
+    }
+    void TearDown() override { Accessibility::shared().clearOverrides(); }
+
+    void show(WeatherTheme w, bool day = true)
+    {
+        view->setScene(KelvoThemePalette::palette(w, day), w, day);
+        view->show();
+    }
+
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
+    test::FakeLowPower power;
+    KelvoRenderGate gate{&power};
+    std::unique_ptr<AtmosphereBackground> view;
+};
+
+} // namespace
+
+TEST_F(Backdrop, FrameIntervalFollowsWeatherAndLowPower)
+{
+    const struct
+    {
+        WeatherTheme weather;
+        int normal;
+    } rows[] = {{WeatherTheme::Clear, 125}, {WeatherTheme::Cloudy, 125}, {WeatherTheme::Rain, 56},
+                {WeatherTheme::Winter, 56}, {WeatherTheme::Autumn, 56},  {WeatherTheme::Storm, 56}};
+    for (const auto &row : rows) {
+        power.set(false);
+        show(row.weather);
+        EXPECT_TRUE(view->isAnimating());
+        EXPECT_EQ(view->frameIntervalMs(), row.normal);
+        power.set(true);
+        EXPECT_TRUE(gate.conservePower());
+        EXPECT_EQ(view->frameIntervalMs(), 250);
+        EXPECT_TRUE(view->isAnimating());
+    }
+}
+
+TEST_F(Backdrop, AdvancesWithTheClockWhileAnimating)
+{
+    show(WeatherTheme::Rain);
+    const double first = view->frameTime();
+    EXPECT_GT(first, 7e8); // seconds since 2001
+    now = now.addMSecs(500);
+    const int painted = view->framesPainted();
+    ASSERT_TRUE(test::waitUntil([&] { return view->frameTime() > first; }, 2000));
+    EXPECT_NEAR(view->frameTime() - first, 0.5, 1e-6);
+    ASSERT_TRUE(test::waitUntil([&] { return view->framesPainted() > painted; }, 2000));
+}
+
+TEST_F(Backdrop, PausesWhileTheAppIsInactiveAndKeepsItsLastFrame)
+{
+    show(WeatherTheme::Winter);
+    gate.setAppActive(false);
+    gate.recompute();
+    EXPECT_FALSE(gate.atmosphereEnabled());
+    EXPECT_FALSE(view->isAnimating());
+    const double frozen = view->frameTime();
+    now = now.addSecs(5);
+    QTest::qWait(150);
+    EXPECT_EQ(view->frameTime(), frozen);
+
+    gate.setAppActive(true);
+    gate.recompute();
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_NEAR(view->frameTime() - frozen, 5, 1e-6);
+}
+
+TEST_F(Backdrop, StandsStillAtTimeZeroUnderReduceMotion)
+{
+    show(WeatherTheme::Storm, false);
+    Accessibility::shared().setOverride(Accessibility::Setting::ReduceMotion, true);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(view->frameTime(), 0);
+    now = now.addSecs(3);
+    QTest::qWait(100);
+    EXPECT_EQ(view->frameTime(), 0);
+    // Coming back from the inactive state changes nothing while motion stays reduced.
+    gate.setAppActive(false);
+    gate.recompute();
+    gate.setAppActive(true);
+    gate.recompute();
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(view->frameTime(), 0);
+
+    Accessibility::shared().setOverride(Accessibility::Setting::ReduceMotion, false);
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_GT(view->frameTime(), 7e8);
+}
+
+TEST_F(Backdrop, HiddenBackdropDoesNotTick)
+{
+    show(WeatherTheme::Cloudy);
+    view->hide();
+    EXPECT_FALSE(view->isAnimating());
+    view->show();
+    EXPECT_TRUE(view->isAnimating());
+}
+
+TEST_F(Backdrop, EmptySizePaintsNothingAndDoesNotFail)
+{
+    show(WeatherTheme::Autumn);
+    view->resize(0, 0);
+    view->repaint();
+    EXPECT_TRUE(view->grab().isNull() || view->grab().size().isEmpty());
+}
+
+TEST_F(Backdrop, GrabsDayAndNight)
+{
+    view->resize(960, 640);
+    for (const auto &[w, day] : {std::pair{WeatherTheme::Cloudy, true},
+                                 {WeatherTheme::Rain, false},
+                                 {WeatherTheme::Autumn, false}}) {
+        show(w, day);
+        EXPECT_TRUE(
+            test::saveGrab(*view, QStringLiteral("atmosphere-%1-%2")
+                                      .arg(WeatherThemes::rawValue(w),
+                                           day ? QStringLiteral("day") : QStringLiteral("night"))));
+    }
+}
