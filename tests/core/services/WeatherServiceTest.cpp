@@ -5,6 +5,7 @@
 #include "support/AsyncWait.h"
 #include "support/FakeWorkspace.h"
 #include "support/LocalHttpServer.h"
+#include "support/QtPrinters.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
