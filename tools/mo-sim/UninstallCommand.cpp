@@ -205,9 +205,12 @@ int dryRun(mosim::Context &ctx, const Request &request, const QList<App> &apps)
     return 0;
 }
 
-// The interactive removal (the prompt on the terminal) lives here too; until then it refuses.
+// The interactive removal (the prompt on the terminal) lives in UninstallSession.cpp.
 int removeInteractively(mosim::Context &ctx, const Request &, const QList<App> &)
 {
+    if (auto h = mosim::find(QStringLiteral("uninstall-interactive"))) {
+        return h(ctx);
+    }
     ctx.err(
         QStringLiteral("uninstall: the interactive removal is not available in this stand-in\n"));
     return 1;

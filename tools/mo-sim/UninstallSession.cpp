@@ -1,12 +1,17 @@
-// The interactive app removal: "uninstall" [--with-data] [--permanent] NAME... without
-// "--dry-run". Prints the plan and the prompt, reads one keypress from its terminal, then
-// removes the listed files inside the sandbox (Enter) or cancels (Escape).
+// The interactive app removal, handed over by "uninstall" when neither "--list" nor
+// "--dry-run" is given: "uninstall" [--with-data] [--permanent] NAME...
+// Prints the same plan as the dry run, then "Remove N app(s)? … Enter confirm, ESC cancel:",
+// reads one raw keypress from its terminal, and removes the plan's files inside the sandbox
+// (Enter) or cancels (any other key).
 //
-// Scenario keys (inside "uninstall" or global):
+// The apps and the plan text are those of UninstallCommand.cpp: keep the two in step, since
+// Kelvo compares the dry run's "Files to be removed:" block with this one line for line.
+//
+// Scenario keys (inside "uninstall" or global), besides the apps:
 //   planChange (bool)     the live block lists one file more than the dry run did
 //   secondPrompt (bool)   after the answer, prompt again and wait for another key
 //   password (bool)       ask for a password instead of the prompt and wait
-//   noPrompt (bool)       print the plan and exit without prompting
+//   noPrompt (bool)       print the plan and exit 0 without prompting
 //   flood (int)           print this many bytes of progress noise before the plan
 //   stall (seconds)       wait this long before the prompt
 //   splitPrompt (bool)    print the prompt in two pieces, a moment apart
@@ -19,15 +24,101 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <optional>
+
 namespace {
+
+// --- the dry run's model (UninstallCommand.cpp) ---
+
+QString sizeText(qint64 bytes)
+{
+    static const char *kUnits[] = {"KB", "MB", "GB", "TB"};
+    if (bytes < 1000) {
+        return QStringLiteral("%1 B").arg(bytes);
+    }
+    double value = bytes;
+    int unit = -1;
+    while (value >= 1000 && unit < 3) {
+        value /= 1000;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QString::fromLatin1(kUnits[unit]));
+}
+
+qint64 bytesUnder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink()) {
+        return info.isSymLink() ? 0 : info.size();
+    }
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink()) {
+            total += it.fileInfo().size();
+        }
+    }
+    return total;
+}
+
+struct App
+{
+    QString name;
+    QString engineName;
+    QStringList files;
+    QStringList data;
+};
+
+QStringList texts(const QJsonValue &value)
+{
+    QStringList result;
+    for (const QJsonValue &item : value.toArray()) {
+        result.append(item.toString());
+    }
+    return result;
+}
+
+QList<App> installedApps(const mosim::Context &ctx)
+{
+    QList<App> apps;
+    const QJsonValue listed = ctx.option(QStringLiteral("apps"));
+    if (listed.isArray()) {
+        for (const QJsonValue &value : listed.toArray()) {
+            const QJsonObject entry = value.toObject();
+            App app;
+            app.name = entry.value(QStringLiteral("name")).toString();
+            const QJsonValue uninstallName = entry.value(QStringLiteral("uninstall_name"));
+            app.engineName = uninstallName.isString() ? uninstallName.toString() : app.name;
+            app.files = texts(entry.value(QStringLiteral("files")));
+            app.data = texts(entry.value(QStringLiteral("data")));
+            const QString path = entry.value(QStringLiteral("path")).toString();
+            if (app.files.isEmpty() && !path.isEmpty()) {
+                app.files.append(path);
+            }
+            apps.append(app);
+        }
+        return apps;
+    }
+    const QString folder = ctx.home + QStringLiteral("/Applications");
+    const QFileInfoList bundles = QDir(folder).entryInfoList({QStringLiteral("*.app")}, QDir::Dirs,
+                                                             QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &bundle : bundles) {
+        apps.append(App{
+            bundle.completeBaseName(), bundle.completeBaseName(), {bundle.absoluteFilePath()}, {}});
+    }
+    return apps;
+}
 
 struct Request
 {
@@ -51,73 +142,71 @@ Request parse(const QStringList &args)
     return request;
 }
 
-qint64 sizeOf(const QString &path)
+// The apps the names stand for, in the names' order; nothing when one name matches no app.
+std::optional<QList<App>> matchApps(const mosim::Context &ctx, const QStringList &names)
 {
-    const QFileInfo info(path);
-    if (!info.isDir()) {
-        return info.size();
+    const QList<App> apps = installedApps(ctx);
+    QList<App> matched;
+    for (const QString &name : names) {
+        const auto found = std::find_if(apps.begin(), apps.end(),
+                                        [&](const App &app) { return app.engineName == name; });
+        if (found == apps.end()) {
+            ctx.err(QStringLiteral("uninstall: no installed app named %1\n").arg(name));
+            return std::nullopt;
+        }
+        matched.append(*found);
     }
-    qint64 total = 0;
-    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
+    return matched;
 }
 
-QString sizeToken(qint64 bytes)
+// The files the removal takes, in plan order.
+QStringList removedFiles(const QList<App> &apps, bool withData)
 {
-    static const char *const units[] = {"B", "KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1000.0 && unit < 4) {
-        value /= 1000.0;
-        ++unit;
+    QStringList files;
+    for (const App &app : apps) {
+        files += app.files;
+        if (withData) {
+            files += app.data;
+        }
     }
-    return unit == 0 ? QStringLiteral("%1B").arg(bytes)
-                     : QStringLiteral("%1%2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+    return files;
 }
 
-struct App
+QString planText(const QList<App> &apps, const Request &request, bool changed)
 {
-    QString name;
-    QStringList files; // absolute paths, all inside the home folder
-};
-
-// What the engine would remove for one app: the bundle, and with "--with-data" the app's
-// support, cache, preference and log files, each only when it exists.
-App planFor(const mosim::Context &ctx, const QString &name, bool withData)
-{
-    App app{name, {}};
-    const QString bundle =
-        ctx.home + QStringLiteral("/Applications/") + name + QStringLiteral(".app");
-    if (!QFileInfo::exists(bundle)) {
-        return app;
+    QString text = QStringLiteral("Matched %1 app(s):\n").arg(apps.size());
+    for (const App &app : apps) {
+        text += QStringLiteral("  • %1\n").arg(app.name);
     }
-    app.files.append(bundle);
-    if (withData) {
-        const QStringList data = {
-            QStringLiteral("/Library/Application Support/") + name,
-            QStringLiteral("/Library/Caches/") + name,
-            QStringLiteral("/Library/Preferences/") + name + QStringLiteral(".plist"),
-            QStringLiteral("/Library/Logs/") + name,
-        };
-        for (const QString &relative : data) {
-            if (QFileInfo::exists(ctx.home + relative)) {
-                app.files.append(ctx.home + relative);
+    text += QStringLiteral("\nFiles to be removed:\n");
+    QStringList kept;
+    for (const App &app : apps) {
+        for (const QString &file : app.files) {
+            text += QStringLiteral("  ✓ %1 , %2\n").arg(file, sizeText(bytesUnder(file)));
+        }
+        for (const QString &data : app.data) {
+            if (request.withData) {
+                text += QStringLiteral("  ✓ %1 , %2\n").arg(data, sizeText(bytesUnder(data)));
+            } else {
+                kept.append(data);
             }
         }
     }
-    return app;
+    if (changed) {
+        // Something appeared since the dry run.
+        text += QStringLiteral("  ✓ %1/Library/Caches/%2.updater , 4.0 KB\n")
+                    .arg(QDir::homePath(), apps.first().name);
+    }
+    if (!kept.isEmpty()) {
+        text += QStringLiteral("Personal data kept:\n");
+        for (const QString &data : kept) {
+            text += QStringLiteral("  • %1\n").arg(data);
+        }
+    }
+    return text;
 }
 
-QString shown(const mosim::Context &ctx, const QString &path)
-{
-    return path.startsWith(ctx.home + QLatin1Char('/'))
-               ? QStringLiteral("~") + path.mid(ctx.home.size())
-               : path;
-}
+// --- the terminal ---
 
 // The terminal without line editing or echo, so one keypress arrives as one raw byte.
 class RawTerminal
@@ -264,6 +353,9 @@ bool isEnter(int key)
 
 bool removeInside(const mosim::Context &ctx, const QString &path, bool permanent)
 {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        return true; // nothing there to remove
+    }
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const QString home = QFileInfo(ctx.home).canonicalFilePath();
     if (canonical.isEmpty() || home.isEmpty() || !canonical.startsWith(home + QLatin1Char('/')) ||
@@ -290,47 +382,25 @@ int uninstallInteractive(mosim::Context &ctx)
 {
     const Request request = parse(ctx.args);
     if (request.names.isEmpty()) {
-        ctx.err(QStringLiteral("Usage: mo uninstall [--with-data] [--permanent] <app>...\n"));
+        ctx.err(QStringLiteral("usage: mo uninstall [--with-data] [--permanent] app...\n"));
         return 2;
     }
+    const std::optional<QList<App>> matched = matchApps(ctx, request.names);
+    if (!matched) {
+        return 1;
+    }
+    const QList<App> &apps = *matched;
 
     const qint64 flood = ctx.option(QStringLiteral("flood")).toInteger();
     if (flood > 0) {
         const QString noise = QStringLiteral("Scanning application bundles and receipts…\n");
-        for (qint64 written = 0; written < flood; written += noise.toUtf8().size()) {
+        const qint64 step = noise.toUtf8().size();
+        for (qint64 written = 0; written < flood; written += step) {
             ctx.out(noise);
         }
     }
 
-    QList<App> apps;
-    for (const QString &name : request.names) {
-        const App app = planFor(ctx, name, request.withData);
-        if (!app.files.isEmpty()) {
-            apps.append(app);
-        }
-    }
-    if (apps.isEmpty()) {
-        ctx.line(QStringLiteral("No matching apps found."));
-        return 1;
-    }
-
-    qint64 total = 0;
-    ctx.line(QStringLiteral("Matched %1 app(s):").arg(apps.size()));
-    for (const App &app : apps) {
-        ctx.line(QStringLiteral("  ") + app.name);
-    }
-    ctx.line(QStringLiteral("Files to be removed:"));
-    for (const App &app : apps) {
-        for (const QString &file : app.files) {
-            const qint64 size = sizeOf(file);
-            total += size;
-            ctx.line(QStringLiteral("  %1  %2").arg(shown(ctx, file), sizeToken(size)));
-        }
-    }
-    if (ctx.option(QStringLiteral("planChange")).toBool()) {
-        ctx.line(QStringLiteral("  ~/Library/Caches/%1.updater  4.0KB").arg(apps.first().name));
-    }
-
+    ctx.out(planText(apps, request, ctx.option(QStringLiteral("planChange")).toBool()));
     if (ctx.option(QStringLiteral("noPrompt")).toBool()) {
         ctx.line(QStringLiteral("Nothing was removed."));
         return 0;
@@ -338,6 +408,12 @@ int uninstallInteractive(mosim::Context &ctx)
     const double stall = ctx.option(QStringLiteral("stall")).toDouble();
     if (stall > 0) {
         QThread::usleep(static_cast<unsigned long>(stall * 1e6));
+    }
+
+    const QStringList files = removedFiles(apps, request.withData);
+    qint64 total = 0;
+    for (const QString &file : files) {
+        total += bytesUnder(file);
     }
 
     const RawTerminal raw;
@@ -351,10 +427,11 @@ int uninstallInteractive(mosim::Context &ctx)
         return 1;
     }
 
-    const QString prompt = QStringLiteral("Remove %1 app%2 (%3)? Enter confirm, ESC cancel: ")
-                               .arg(apps.size())
-                               .arg(apps.size() == 1 ? QString() : QStringLiteral("s"))
-                               .arg(sizeToken(total));
+    const QString prompt =
+        QStringLiteral("Remove %1 app(s), %2 %3? Enter confirm, ESC cancel: ")
+            .arg(apps.size())
+            .arg(sizeText(total))
+            .arg(request.permanent ? QStringLiteral("for good") : QStringLiteral("to the Trash"));
     if (ctx.option(QStringLiteral("splitPrompt")).toBool()) {
         const qsizetype half = prompt.indexOf(QStringLiteral("confirm"));
         ctx.out(prompt.left(half));
@@ -368,13 +445,13 @@ int uninstallInteractive(mosim::Context &ctx)
     ctx.line(QString());
     QThread::msleep(50);
     if (!isEnter(key)) {
-        ctx.line(QStringLiteral("Uninstall cancelled."));
+        ctx.line(QStringLiteral("Uninstall cancelled. Nothing was removed."));
         return 0;
     }
     if (ctx.option(QStringLiteral("secondPrompt")).toBool()) {
         ctx.out(prompt);
         if (!isEnter(readKey(ctx))) {
-            ctx.line(QStringLiteral("Uninstall cancelled."));
+            ctx.line(QStringLiteral("Uninstall cancelled. Nothing was removed."));
             return 0;
         }
     }
@@ -386,7 +463,11 @@ int uninstallInteractive(mosim::Context &ctx)
     int failed = 0;
     for (const App &app : apps) {
         ctx.line(QStringLiteral("Removing %1…").arg(app.name));
-        for (const QString &file : app.files) {
+        QStringList own = app.files;
+        if (request.withData) {
+            own += app.data;
+        }
+        for (const QString &file : own) {
             if (!removeInside(ctx, file, request.permanent)) {
                 ++failed;
             }
@@ -396,7 +477,7 @@ int uninstallInteractive(mosim::Context &ctx)
         ctx.line(QStringLiteral("%1 item(s) could not be removed.").arg(failed));
         return 1;
     }
-    ctx.line(QStringLiteral("Removed %1 app(s), %2 freed.").arg(apps.size()).arg(sizeToken(total)));
+    ctx.line(QStringLiteral("Removed %1 app(s), %2 freed.").arg(apps.size()).arg(sizeText(total)));
     const double linger = ctx.option(QStringLiteral("linger")).toDouble();
     if (linger > 0) {
         ::close(STDOUT_FILENO);

@@ -3,7 +3,12 @@
 // The interactive app removal: the one engine command that does not go through CLIExecutor,
 // because the engine asks for a keypress on its terminal before it removes anything.
 
+#include <QFuture>
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
 
 namespace kelvo::MoleCLI {
 
@@ -12,5 +17,33 @@ namespace kelvo::MoleCLI {
 // aside) and the live text ends at the engine's prompt for `count` apps. Both texts come
 // without terminal escape sequences.
 bool matchesPlan(const QString &preview, const QString &live, int count);
+
+// The session's limits. The defaults are the product's; tests shorten them.
+struct UninstallLimits
+{
+    std::chrono::milliseconds session{600'000}; // counted from the engine's launch
+    std::chrono::milliseconds poll{120};        // one wait for output
+    qsizetype outputCap = 3'999'999;            // more than this fails the session
+    qsizetype promptTail = 1024;                // bytes examined for prompts
+    qsizetype failureTail = 400;                // bytes reported when the engine fails
+    int exitWaitPasses = 100;
+    std::chrono::milliseconds exitWaitStep{20};
+};
+
+// Asks the user whether to go ahead; called on the GUI thread while the engine waits at its
+// prompt. It may show a modal dialog.
+using ConfirmRemoval = std::function<bool()>;
+
+// Removes `names` with the engine at `engine`, the path that produced `preview` (the reviewed
+// dry run, escape sequences removed). The engine gets a pseudo-terminal as standard input and
+// one pipe for its output; at its prompt the live plan is checked against the preview, then
+// `confirm` is asked and the prompt answered with Enter or Escape.
+// Resolves to true when confirmed and the engine exited 0, to false when the user declined;
+// fails with CLIError otherwise, with LaunchError when the engine cannot be started and
+// EngineSessionError when the terminal or the output pipe fails.
+// The future must be waited for with the event loop running: `confirm` needs the GUI thread.
+QFuture<bool> uninstall(const QString &engine, const QStringList &names, bool withData,
+                        bool permanent, const QString &preview, ConfirmRemoval confirm,
+                        const UninstallLimits &limits = {});
 
 } // namespace kelvo::MoleCLI

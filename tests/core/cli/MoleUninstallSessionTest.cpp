@@ -1,0 +1,441 @@
+#include "core/cli/MoleUninstallSession.h"
+#include "core/cli/CLIError.h"
+#include "core/cli/CLIExecutor.h"
+#include "core/cli/EngineDisplay.h"
+
+#include "support/AsyncWait.h"
+#include "support/MoSim.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+using namespace kelvo;
+using kelvo::test::MoSim;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome
+{
+    std::optional<bool> result;
+    std::optional<CLIError> error;
+    QString otherError;
+};
+
+class UninstallSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sim = MoSim::install();
+        home = sim.home;
+        QDir(home + QStringLiteral("/Applications")).removeRecursively();
+        QDir(home + QStringLiteral("/Library")).removeRecursively();
+        QDir(home + QStringLiteral("/.Trash")).removeRecursively();
+        QFile::remove(home + QStringLiteral("/.mo-sim/terminal-input"));
+        sim.clearLog();
+        makeApp(QStringLiteral("Foo"));
+        makeApp(QStringLiteral("Bar"));
+        makeApp(QStringLiteral("Keep"));
+        scenario({});
+    }
+
+    void makeApp(const QString &name)
+    {
+        test::writeFile(home + QStringLiteral("/Applications/%1.app/Contents/Info.plist").arg(name),
+                        QByteArray(1500, 'p'));
+        test::writeFile(home + QStringLiteral("/Library/Caches/%1/cache.db").arg(name),
+                        QByteArray(2500, 'c'));
+    }
+
+    bool appExists(const QString &name) const
+    {
+        return QFileInfo::exists(home + QStringLiteral("/Applications/%1.app").arg(name));
+    }
+
+    // The installed apps, each with its cache as personal data, and the run's own switches.
+    void scenario(QJsonObject uninstall) const
+    {
+        QJsonArray apps;
+        for (const QString &name :
+             {QStringLiteral("Foo"), QStringLiteral("Bar"), QStringLiteral("Keep")}) {
+            apps.append(QJsonObject{
+                {QStringLiteral("name"), name},
+                {QStringLiteral("path"), home + QStringLiteral("/Applications/%1.app").arg(name)},
+                {QStringLiteral("data"),
+                 QJsonArray{home + QStringLiteral("/Library/Caches/%1").arg(name)}}});
+        }
+        uninstall.insert(QStringLiteral("apps"), apps);
+        sim.setScenario(QJsonObject{{QStringLiteral("uninstall"), uninstall}});
+    }
+
+    // The dry run the user reviewed, as the Apps screen hands it over: escape sequences removed.
+    QString preview(const QStringList &names, bool withData, bool permanent) const
+    {
+        QStringList arguments{QStringLiteral("uninstall")};
+        if (withData) {
+            arguments.append(QStringLiteral("--with-data"));
+        }
+        arguments.append(QStringLiteral("--dry-run"));
+        if (permanent) {
+            arguments.append(QStringLiteral("--permanent"));
+        }
+        arguments.append(names);
+        return EngineDisplay::stripEscapeCodes(
+            CLIExecutor::runSync(sim.path, arguments, std::nullopt, 30));
+    }
+
+    QByteArray terminalInput() const
+    {
+        return test::readFile(home + QStringLiteral("/.mo-sim/terminal-input"));
+    }
+
+    Outcome remove(const QStringList &names, MoleCLI::ConfirmRemoval confirm,
+                   const MoleCLI::UninstallLimits &limits = {}, bool withData = true,
+                   bool permanent = false, std::optional<QString> reviewed = std::nullopt,
+                   const QString &engine = QString())
+    {
+        const QString plan =
+            reviewed ? *reviewed
+                     : (names.isEmpty() ? QString() : preview(names, withData, permanent));
+        sim.clearLog();
+        QFuture<bool> future =
+            MoleCLI::uninstall(engine.isEmpty() ? sim.path : engine, names, withData, permanent,
+                               plan, std::move(confirm), limits);
+        Outcome outcome;
+        EXPECT_TRUE(test::waitForFuture(future, 20000));
+        try {
+            outcome.result = future.result();
+        } catch (const CLIError &error) {
+            outcome.error = error;
+        } catch (const QException &error) {
+            outcome.otherError = QString::fromUtf8(error.what());
+        }
+        return outcome;
+    }
+
+    // A confirmation that counts its calls and checks it runs on the GUI thread.
+    MoleCLI::ConfirmRemoval answer(bool value)
+    {
+        return [this, value] {
+            ++asked;
+            onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            return value;
+        };
+    }
+
+    MoSim sim;
+    QString home;
+    int asked = 0;
+    bool onGuiThread = false;
+};
+
+const QStringList kFooBar{QStringLiteral("Foo"), QStringLiteral("Bar")};
+
+TEST_F(UninstallSessionTest, MatchingPlanConfirmedRemovesExactlyTheReviewedApps)
+{
+    // The confirmation shows a dialog in the app; spinning a nested loop here stands for it.
+    const Outcome outcome = remove(kFooBar, [this] {
+        ++asked;
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+        return true;
+    });
+    ASSERT_FALSE(outcome.error) << outcome.error->errorDescription().toStdString();
+    EXPECT_EQ(outcome.result, true);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_EQ(terminalInput(), QByteArray("\r"));
+    EXPECT_FALSE(appExists(QStringLiteral("Foo")));
+    EXPECT_FALSE(appExists(QStringLiteral("Bar")));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Library/Caches/Foo")));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.Trash/Foo.app")));
+    EXPECT_TRUE(appExists(QStringLiteral("Keep")));
+
+    const QJsonObject run = sim.lastRun();
+    EXPECT_EQ(run.value(QStringLiteral("args")).toArray().toVariantList(),
+              QVariantList({QStringLiteral("uninstall"), QStringLiteral("--with-data"),
+                            QStringLiteral("Foo"), QStringLiteral("Bar")}));
+    EXPECT_TRUE(run.value(QStringLiteral("stdinIsTerminal")).toBool());
+}
+
+TEST_F(UninstallSessionTest, PermanentRemovalDropsTheEngineVariables)
+{
+    qputenv("MOLE_DRY_RUN", "1");
+    qputenv("MOLE_TEST_MODE", "1");
+    qputenv("MOLE_DELETE_MODE", "trash");
+    qputenv("SUDO_ASKPASS", "/bin/false");
+    qputenv("SUDO_ASKPASS_REQUIRE", "force");
+    qputenv("KELVO_TEST_KEPT", "yes");
+    const Outcome outcome =
+        remove({QStringLiteral("Foo")}, answer(true), {}, /*withData=*/false, /*permanent=*/true);
+    for (const char *name : {"MOLE_DRY_RUN", "MOLE_TEST_MODE", "MOLE_DELETE_MODE", "SUDO_ASKPASS",
+                             "SUDO_ASKPASS_REQUIRE", "KELVO_TEST_KEPT"}) {
+        qunsetenv(name);
+    }
+    ASSERT_FALSE(outcome.error) << outcome.error->errorDescription().toStdString();
+    EXPECT_EQ(outcome.result, true);
+
+    const QJsonObject run = sim.lastRun();
+    EXPECT_EQ(run.value(QStringLiteral("args")).toArray().toVariantList(),
+              QVariantList({QStringLiteral("uninstall"), QStringLiteral("--permanent"),
+                            QStringLiteral("Foo")}));
+    const QJsonObject env = run.value(QStringLiteral("env")).toObject();
+    for (const char *name : {"MOLE_DRY_RUN", "MOLE_TEST_MODE", "MOLE_DELETE_MODE", "SUDO_ASKPASS",
+                             "SUDO_ASKPASS_REQUIRE"}) {
+        EXPECT_FALSE(env.contains(QLatin1String(name))) << name;
+    }
+    EXPECT_EQ(env.value(QStringLiteral("KELVO_TEST_KEPT")).toString(), QStringLiteral("yes"));
+    EXPECT_FALSE(appExists(QStringLiteral("Foo")));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.Trash/Foo.app")));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Library/Caches/Foo")));
+}
+
+TEST_F(UninstallSessionTest, DeclinedSendsEscapeAndRemovesNothing)
+{
+    const Outcome outcome = remove(kFooBar, answer(false));
+    ASSERT_FALSE(outcome.error) << outcome.error->errorDescription().toStdString();
+    EXPECT_EQ(outcome.result, false);
+    EXPECT_EQ(asked, 1);
+    // The engine is stopped right after the Escape byte is written, so it may go before the
+    // byte reaches it; what matters is that no confirming byte did.
+    QThread::msleep(300);
+    EXPECT_TRUE(QByteArray("\x1b").startsWith(terminalInput()))
+        << terminalInput().toHex().toStdString();
+    EXPECT_TRUE(appExists(QStringLiteral("Foo")));
+    EXPECT_TRUE(appExists(QStringLiteral("Bar")));
+}
+
+// Each scenario ends the session before anything is confirmed: nothing is sent, nothing goes.
+struct Refusal
+{
+    const char *name;
+    const char *scenario; // JSON object for the "uninstall" command
+    CLIError::Kind kind;
+    const char *description; // empty: not checked
+    int asked;
+    const char *sent;
+    std::chrono::milliseconds session = 20s;
+};
+
+class UninstallRefusalTest : public UninstallSessionTest,
+                             public ::testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P(UninstallRefusalTest, StopsWithoutRemoving)
+{
+    const Refusal &c = GetParam();
+    scenario(QJsonDocument::fromJson(c.scenario).object());
+    MoleCLI::UninstallLimits limits;
+    limits.outputCap = 64 * 1024;
+    limits.session = c.session;
+    const Outcome outcome = remove(kFooBar, answer(true), limits);
+    ASSERT_TRUE(outcome.error) << "result " << outcome.result.value_or(false);
+    EXPECT_EQ(outcome.error->kind(), c.kind) << outcome.error->errorDescription().toStdString();
+    if (*c.description) {
+        EXPECT_EQ(outcome.error->errorDescription().toStdString(), c.description);
+    }
+    EXPECT_EQ(asked, c.asked);
+    QThread::msleep(300); // a byte sent at the end would have reached the engine by now
+    EXPECT_EQ(terminalInput(), QByteArray(c.sent));
+    EXPECT_TRUE(appExists(QStringLiteral("Foo")));
+    EXPECT_TRUE(appExists(QStringLiteral("Bar")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UninstallRefusalTest,
+    ::testing::Values(
+        Refusal{"changed_plan", R"({"planChange": true})", CLIError::Kind::AdminRequired,
+                "Removal plan changed. Refresh the preview and review it again.", 0, ""},
+        Refusal{"second_prompt", R"({"secondPrompt": true})", CLIError::Kind::AdminRequired,
+                "Removal plan changed. Refresh the preview and review it again.", 1, "\r"},
+        Refusal{"password_prompt", R"({"password": true})", CLIError::Kind::AdminRequired,
+                "Administrator access is required. No password was sent. Check the refreshed "
+                "list for remaining apps.",
+                0, ""},
+        Refusal{"password_prompt_in_colour", R"({"password": true, "color": true})",
+                CLIError::Kind::AdminRequired,
+                "Administrator access is required. No password was sent. Check the refreshed "
+                "list for remaining apps.",
+                0, ""},
+        Refusal{"exit_without_prompt", R"({"noPrompt": true})", CLIError::Kind::NonZeroExit, "", 0,
+                ""},
+        Refusal{"more_output_than_the_cap", R"({"flood": 200000})", CLIError::Kind::AdminRequired,
+                "Kelvo engine printed more output than expected and was stopped.", 0, ""},
+        Refusal{"no_prompt_until_the_limit", R"({"stall": 30})", CLIError::Kind::TimedOut,
+                "Kelvo engine took too long and was stopped.", 0, "", 1s}),
+    [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+TEST_F(UninstallSessionTest, ExitWithoutPromptReportsCodeZeroAndTheOutputsEnd)
+{
+    scenario(QJsonObject{{QStringLiteral("noPrompt"), true}});
+    const Outcome outcome = remove(kFooBar, answer(true));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), CLIError::Kind::NonZeroExit);
+    EXPECT_EQ(outcome.error->exitStatus(), 0);
+    EXPECT_TRUE(outcome.error->text().endsWith(QStringLiteral("Nothing was removed.\n")))
+        << outcome.error->text().toStdString();
+}
+
+TEST_F(UninstallSessionTest, FailingEngineAfterConfirmationReportsItsCode)
+{
+    const QString reviewed = preview(kFooBar, true, false);
+    scenario(QJsonObject{{QStringLiteral("exit"), 1}}); // would fail the dry run too
+    const Outcome outcome = remove(kFooBar, answer(true), {}, true, false, reviewed);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), CLIError::Kind::NonZeroExit);
+    EXPECT_EQ(outcome.error->exitStatus(), 1);
+    // Only the end of the output is reported; a character cut at its start is replaced.
+    const QString text = outcome.error->text();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("freed.\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Matched 2 app(s):"))) << text.toStdString();
+    EXPECT_LE(text.toUtf8().size(), 400 + 2);
+}
+
+TEST_F(UninstallSessionTest, StandInOutsideItsSandboxRemovesNothing)
+{
+    const QString reviewed = preview(kFooBar, true, false);
+    QFile::remove(home + QStringLiteral("/.mo-sim/sandbox"));
+    const Outcome outcome = remove(kFooBar, answer(true), {}, true, false, reviewed);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), CLIError::Kind::NonZeroExit);
+    EXPECT_EQ(outcome.error->exitStatus(), 1);
+    EXPECT_TRUE(outcome.error->text().contains(QStringLiteral("refusing to change files")));
+    EXPECT_TRUE(appExists(QStringLiteral("Foo")));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Library/Caches/Foo")));
+}
+
+TEST_F(UninstallSessionTest, EngineThatClosesItsOutputButStaysIsStopped)
+{
+    scenario(QJsonObject{{QStringLiteral("linger"), 30}});
+    const Outcome outcome = remove(kFooBar, answer(true));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), CLIError::Kind::NonZeroExit);
+    EXPECT_EQ(outcome.error->exitStatus(), -1);
+    const qint64 pid = sim.lastRun().value(QStringLiteral("pid")).toInteger();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 5000));
+}
+
+TEST_F(UninstallSessionTest, ConfirmationAfterTheEngineWentIsCancelled)
+{
+    const Outcome outcome = remove(kFooBar, [this] {
+        ++asked;
+        const qint64 pid = sim.lastRun().value(QStringLiteral("pid")).toInteger();
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        QThread::msleep(300);
+        return true;
+    });
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), CLIError::Kind::Cancelled);
+    EXPECT_TRUE(appExists(QStringLiteral("Foo")));
+}
+
+TEST_F(UninstallSessionTest, ConfirmationAfterTheLimitIsNotSent)
+{
+    MoleCLI::UninstallLimits limits;
+    limits.session = 1500ms;
+    const Outcome outcome = remove(
+        kFooBar,
+        [this] {
+            ++asked;
+            QThread::sleep(2); // the user took longer than the session may last
+            return true;
+        },
+        limits);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), CLIError::Kind::TimedOut);
+    EXPECT_EQ(asked, 1);
+    QThread::msleep(300);
+    EXPECT_TRUE(terminalInput().isEmpty());
+    EXPECT_TRUE(appExists(QStringLiteral("Foo")));
+    EXPECT_TRUE(appExists(QStringLiteral("Bar")));
+}
+
+// Output shapes that must not disturb a matching plan.
+class UninstallConfirmedTest : public UninstallSessionTest,
+                               public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(UninstallConfirmedTest, RemovesTheReviewedApps)
+{
+    scenario(QJsonDocument::fromJson(GetParam()).object());
+    const Outcome outcome = remove(kFooBar, answer(true));
+    ASSERT_FALSE(outcome.error) << outcome.error->errorDescription().toStdString();
+    EXPECT_EQ(outcome.result, true);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(terminalInput(), QByteArray("\r"));
+    EXPECT_FALSE(appExists(QStringLiteral("Foo")));
+    EXPECT_FALSE(appExists(QStringLiteral("Bar")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UninstallConfirmedTest,
+                         ::testing::Values(R"({"color": true})", R"({"splitPrompt": true})",
+                                           R"({"flood": 500000})"));
+
+struct NameCase
+{
+    const char *name;
+    QStringList names;
+};
+
+class UninstallNamesTest : public UninstallSessionTest,
+                           public ::testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(UninstallNamesTest, RefusedBeforeAnythingRuns)
+{
+    const Outcome outcome = remove(GetParam().names, answer(true), {}, true, false,
+                                   QStringLiteral("Files to be removed:"));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), CLIError::Kind::Cancelled);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(sim.log().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UninstallNamesTest,
+    ::testing::Values(NameCase{"no_names", {}}, NameCase{"empty_name", {QStringLiteral("Foo"), {}}},
+                      NameCase{"dash", {QStringLiteral("-rf")}},
+                      NameCase{"double_dash", {QStringLiteral("Foo"), QStringLiteral("--dry-run")}},
+                      NameCase{"line_feed", {QStringLiteral("Foo\nBar")}},
+                      NameCase{"carriage_return", {QStringLiteral("Foo\r")}}),
+    [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+
+TEST_F(UninstallSessionTest, OtherEngineThanThePreviewsIsRefused)
+{
+    const Outcome outcome = remove(kFooBar, answer(true), {}, true, false, std::nullopt,
+                                   sim.path + QStringLiteral("/"));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), CLIError::Kind::Cancelled);
+    EXPECT_TRUE(sim.log().isEmpty());
+}
+
+TEST_F(UninstallSessionTest, MissingEngineIsNotFound)
+{
+    const QString reviewed = preview(kFooBar, true, false);
+    QFile::remove(sim.path);
+    const Outcome outcome = remove(kFooBar, answer(true), {}, true, false, reviewed);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), CLIError::Kind::MoleNotFound);
+}
+
+} // namespace
