@@ -1,7 +1,7 @@
 #include "core/cli/MoleUninstallSession.h"
 #include "core/cli/CLIError.h"
-#include "core/cli/CLIExecutor.h"
 #include "core/cli/EngineDisplay.h"
+#include "core/cli/MoleCLI.h"
 
 #include "support/AsyncWait.h"
 #include "support/MoSim.h"
@@ -85,17 +85,9 @@ protected:
     // The dry run the user reviewed, as the Apps screen hands it over: escape sequences removed.
     QString preview(const QStringList &names, bool withData, bool permanent) const
     {
-        QStringList arguments{QStringLiteral("uninstall")};
-        if (withData) {
-            arguments.append(QStringLiteral("--with-data"));
-        }
-        arguments.append(QStringLiteral("--dry-run"));
-        if (permanent) {
-            arguments.append(QStringLiteral("--permanent"));
-        }
-        arguments.append(names);
-        return EngineDisplay::stripEscapeCodes(
-            CLIExecutor::runSync(sim.path, arguments, std::nullopt, 30));
+        QFuture<QString> dryRun = MoleCLI::uninstallDryRun(names, withData, permanent);
+        EXPECT_TRUE(test::waitForFuture(dryRun, 20000));
+        return EngineDisplay::stripEscapeCodes(dryRun.result());
     }
 
     QByteArray terminalInput() const
@@ -350,12 +342,12 @@ TEST_F(UninstallSessionTest, ConfirmationAfterTheEngineWentIsCancelled)
 TEST_F(UninstallSessionTest, ConfirmationAfterTheLimitIsNotSent)
 {
     MoleCLI::UninstallLimits limits;
-    limits.session = 1500ms;
+    limits.session = 2s;
     const Outcome outcome = remove(
         kFooBar,
         [this] {
             ++asked;
-            QThread::sleep(2); // the user took longer than the session may last
+            QThread::msleep(2100); // the user took longer than the session may last
             return true;
         },
         limits);
