@@ -4,20 +4,13 @@
 #include <QSettings>
 
 namespace kelvo {
-namespace {
-
-// The question may wait for a desktop permission dialog.
-constexpr int kQuestionTimeoutMs = 55000;
-constexpr int kFixTimeoutMs = 11000;
-
-} // namespace
-
 std::unique_ptr<LocationProvider> LocationProvider::createDefault()
 {
     return std::make_unique<PositioningLocationProvider>();
 }
 
-PositioningLocationProvider::PositioningLocationProvider()
+PositioningLocationProvider::PositioningLocationProvider(int questionTimeoutMs, int fixTimeoutMs)
+    : m_questionTimeoutMs(questionTimeoutMs), m_fixTimeoutMs(fixTimeoutMs)
 {
     if (QGeoPositionInfoSource::availableSources().isEmpty()) {
         m_status = LocationAuthorization::Restricted;
@@ -75,7 +68,7 @@ void PositioningLocationProvider::requestWhenInUseAuthorization()
         return;
     }
     m_question = true;
-    m_source->requestUpdate(kQuestionTimeoutMs);
+    startRequest(m_questionTimeoutMs);
 }
 
 void PositioningLocationProvider::requestLocation()
@@ -85,11 +78,21 @@ void PositioningLocationProvider::requestLocation()
         return;
     }
     m_fix = true;
-    m_source->requestUpdate(kFixTimeoutMs);
+    startRequest(m_fixTimeoutMs);
+}
+
+void PositioningLocationProvider::startRequest(int timeoutMs)
+{
+    if (m_requestRunning) {
+        return;
+    }
+    m_requestRunning = true;
+    m_source->requestUpdate(timeoutMs);
 }
 
 void PositioningLocationProvider::onPosition(double latitude, double longitude)
 {
+    m_requestRunning = false;
     if (m_question) {
         m_question = false;
         setStatus(LocationAuthorization::Authorized, true);
@@ -102,6 +105,7 @@ void PositioningLocationProvider::onPosition(double latitude, double longitude)
 
 void PositioningLocationProvider::onError(int error)
 {
+    m_requestRunning = false;
     const bool refused = error == QGeoPositionInfoSource::AccessError;
     if (m_question) {
         m_question = false;

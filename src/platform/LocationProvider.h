@@ -59,7 +59,9 @@ class PositioningLocationProvider : public LocationProvider
 public:
     static constexpr const char *kStatusKey = "kelvo.locationAuthorization";
 
-    PositioningLocationProvider();
+    // The question may wait for a desktop permission dialog; a fix comes within the weather
+    // service's own twelve seconds. Tests shorten both.
+    explicit PositioningLocationProvider(int questionTimeoutMs = 55000, int fixTimeoutMs = 11000);
     ~PositioningLocationProvider() override;
 
     LocationAuthorization authorizationStatus() const override { return m_status; }
@@ -70,12 +72,18 @@ private:
     enum class Pending { None, Question, Fix };
 
     bool ensureSource();
+    // One request at a time: the source ignores a second while one runs, and one answer
+    // serves both the question and a fix.
+    void startRequest(int timeoutMs);
     void setStatus(LocationAuthorization status, bool remember);
     void onPosition(double latitude, double longitude);
     void onError(int error);
 
     LocationAuthorization m_status = LocationAuthorization::NotDetermined;
     QGeoPositionInfoSource *m_source = nullptr;
+    int m_questionTimeoutMs;
+    int m_fixTimeoutMs;
+    bool m_requestRunning = false;
     bool m_question = false;
     bool m_fix = false;
 };
