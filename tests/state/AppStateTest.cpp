@@ -305,6 +305,8 @@ TEST_F(AppStateFixture, AnOvertakenLookupIsNotPublished)
         return std::nullopt;
     }));
     state.refreshMole();
+    // The slow lookup must be the first one under way, or the newer refresh could draw it.
+    ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
     state.refreshMole();
     ASSERT_TRUE(test::waitUntil([&] { return calls == 2; }));
     settle(800);
