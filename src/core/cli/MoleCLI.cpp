@@ -129,6 +129,26 @@ QFuture<QString> cleanDryRun()
                          false);
 }
 
+QFuture<EngineOutput> cleanDryRunWithEngine()
+{
+    return QtConcurrent::run(pools::userInitiated(),
+                             [] {
+                                 return invocation(
+                                     resolveEngine(),
+                                     {QStringLiteral("clean"), QStringLiteral("--dry-run")},
+                                     kDryRunLimit, false);
+                             })
+        .then(QtFuture::Launch::Sync,
+              [](const Invocation &run) {
+                  return CLIExecutor::run(run.engine, run.arguments, std::nullopt,
+                                          run.timeoutSeconds, std::nullopt, run.stdoutOnly)
+                      .then(QtFuture::Launch::Sync, [engine = run.engine](const QString &output) {
+                          return EngineOutput{engine, output};
+                      });
+              })
+        .unwrap();
+}
+
 QFuture<QString> cleanExecute(const QString &engine)
 {
     return startReal(engine, QStringLiteral("clean"));

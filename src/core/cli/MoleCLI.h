@@ -22,6 +22,16 @@ namespace kelvo::MoleCLI {
 
 // "clean" "--dry-run", 180 s; standard output then standard error, escape codes kept.
 QFuture<QString> cleanDryRun();
+
+// A run's output together with the executable that produced it.
+struct EngineOutput
+{
+    QString engine;
+    QString output;
+};
+// cleanDryRun, reporting the engine it really ran: a review is tied to that executable, not to
+// one looked up a moment earlier.
+QFuture<EngineOutput> cleanDryRunWithEngine();
 // "clean", 900 s, answering "y"; the joined text without escape codes. `engine` is the path
 // that produced the reviewed preview: when the engine found now is another, or none, the run
 // is refused with CLIError::moleNotFound.

@@ -78,6 +78,8 @@ const std::vector<std::pair<const char *, Starter>> &everyOperation()
 {
     static const std::vector<std::pair<const char *, Starter>> ops{
         {"cleanDryRun", [](const QString &) { return QFuture<void>(MoleCLI::cleanDryRun()); }},
+        {"cleanDryRunWithEngine",
+         [](const QString &) { return QFuture<void>(MoleCLI::cleanDryRunWithEngine()); }},
         {"cleanExecute", [](const QString &e) { return QFuture<void>(MoleCLI::cleanExecute(e)); }},
         {"optimizeDryRun",
          [](const QString &) { return QFuture<void>(MoleCLI::optimizeDryRun()); }},
@@ -163,6 +165,14 @@ std::vector<CommandCase> commandTable()
     return {
         {"cleanDryRun",
          [](const QString &) { return valueOf(MoleCLI::cleanDryRun()); },
+         {"clean", "--dry-run"},
+         180,
+         false,
+         false,
+         plan,
+         joined},
+        {"cleanDryRunWithEngine",
+         [](const QString &) { return valueOf(MoleCLI::cleanDryRunWithEngine()).output; },
          {"clean", "--dry-run"},
          180,
          false,
