@@ -111,6 +111,10 @@ class SweepViewModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Tests of one process share the home: start each from an empty sandbox.
+        for (const char *folder : {"Library", "Documents", ".config/mole", ".mo-sim", "engines"}) {
+            QDir(home(QString::fromUtf8(folder))).removeRecursively();
+        }
         sim = MoSim::install();
         model = SweepViewModel::create([this](const SweepViewModel::Confirmation &question) {
             questions.append(question);
@@ -202,8 +206,8 @@ TEST_F(SweepViewModelTest, CancelKeepsTheReviewedPreview)
 struct PlanChange
 {
     const char *name;
-    std::function<void(const MoSim &)> before; // before the scan
-    std::function<void()> whileAsked;          // while the alert is up
+    std::function<void(const MoSim &)> before;     // before the scan
+    std::function<void(const MoSim &)> whileAsked; // while the alert is up
 };
 
 class SweepPlanChangeTest : public SweepViewModelTest,
@@ -219,7 +223,9 @@ TEST_P(SweepPlanChangeTest, AChangedPlanIsRefusedAndNothingIsRemoved)
     }
     ASSERT_TRUE(scan());
     ASSERT_TRUE(model->canSweep());
-    beforeAnswer = GetParam().whileAsked;
+    if (GetParam().whileAsked) {
+        beforeAnswer = [this] { GetParam().whileAsked(sim); };
+    }
     const qsizetype logged = logCount(QStringLiteral("sweep"));
     ASSERT_TRUE(clean());
 
@@ -252,16 +258,31 @@ INSTANTIATE_TEST_SUITE_P(
                 sim.setScenario(QJsonObject{{"clean", QJsonObject{{"newCacheFromDryRun", 2}}}});
             },
             {}},
-        PlanChange{"AnItemGrew",
-                   {},
-                   [] { fill(QStringLiteral("Library/Logs/SampleApp/more.log"), 500000); }},
+        PlanChange{"SameItemsInAnotherOrder",
+                   [](const MoSim &sim) {
+                       sim.setScenario(QJsonObject{
+                           {"clean", QJsonObject{{"dryRunText", "➤ Browsers\n"
+                                                                "  → Chrome cache · 1.2 GB\n"
+                                                                "  → Safari cache · 4 MB\n"}}}});
+                   },
+                   [](const MoSim &sim) {
+                       sim.setScenario(QJsonObject{
+                           {"clean", QJsonObject{{"dryRunText", "➤ Browsers\n"
+                                                                "  → Safari cache · 4 MB\n"
+                                                                "  → Chrome cache · 1.2 GB\n"}}}});
+                   }},
         PlanChange{
-            "AnItemWent",
+            "AnItemGrew",
             {},
-            [] { QDir(home("Library/Application Support/Notes/Cache")).removeRecursively(); }},
+            [](const MoSim &) { fill(QStringLiteral("Library/Logs/SampleApp/more.log"), 500000); }},
+        PlanChange{"AnItemWent",
+                   {},
+                   [](const MoSim &) {
+                       QDir(home("Library/Application Support/Notes/Cache")).removeRecursively();
+                   }},
         PlanChange{"TheEngineWasReplacedElsewhere",
                    {},
-                   [] {
+                   [](const MoSim &) {
                        // The fixed place is emptied; the lookup now finds another engine.
                        const QString other = home(QStringLiteral("elsewhere/mo"));
                        QDir().mkpath(home(QStringLiteral("elsewhere")));
@@ -369,6 +390,18 @@ TEST_F(SweepViewModelTest, AnEmptyPlanDisablesTheSweep)
     EXPECT_TRUE(model->plan()->items.isEmpty());
     EXPECT_EQ(model->status(), "No recognized cleanup items. Sweep disabled.");
     EXPECT_FALSE(model->canSweep());
+}
+
+TEST_F(SweepViewModelTest, UnmeasuredRowsAnywhereQualifyTheEstimate)
+{
+    sim.setScenario(QJsonObject{{"clean", QJsonObject{{"dryRunText", "➤ Developer tools\n"
+                                                                     "  → Claude cache · 1 GB\n"
+                                                                     "  → Old builds\n"}}}});
+    model->setAIOnly(true);
+    ASSERT_TRUE(scan());
+    ASSERT_EQ(model->visibleItems().size(), 1);
+    EXPECT_TRUE(model->visibleItems().first().measured);
+    EXPECT_EQ(model->status(), "Estimate excludes unmeasured items.");
 }
 
 TEST_F(SweepViewModelTest, ThePreviewEngineIsTheOneTheDryRunRan)
