@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFontMetricsF>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// Numbers in columns ("monospaced digits"): every digit takes the width of the widest one, so
+// figures line up from row to row in a proportional font.
+namespace kelvo::TabularDigits {
+
+qreal width(const QFontMetricsF &metrics, const QString &text);
+
+// Draws the text in the painter's font and pen, aligned in `box` (left, right or centred
+// horizontally; always centred vertically).
+void draw(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text);
+
+} // namespace kelvo::TabularDigits
