@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/services/KelvoRenderGate.h"
+#include "core/services/WeatherService.h"
+#include "design/ThemeContext.h"
+#include "platform/Accessibility.h"
+#include "platform/LocationProvider.h"
+#include "platform/LowPowerMode.h"
+#include "state/AppState.h"
+
+#include <QSettings>
+
+#include <memory>
+
+namespace kelvo::test {
+
+// A location service whose answer the test sets; it never finds a position.
+class FakeLocation : public LocationProvider
+{
+public:
+    LocationAuthorization status = LocationAuthorization::NotDetermined;
+    LocationAuthorization authorizationStatus() const override { return status; }
+    void requestWhenInUseAuthorization() override {}
+    void requestLocation() override { emit locationFailed(QStringLiteral("no position")); }
+    void answer(LocationAuthorization next)
+    {
+        status = next;
+        emit authorizationChanged();
+    }
+};
+
+class SteadyPower : public LowPowerMode
+{
+public:
+    bool isEnabled() const override { return false; }
+};
+
+// A fresh shared state over its own weather service (with a fake location) and render gate;
+// the interface's theme follows it. Settings are cleared before and after.
+struct ShellState
+{
+    ShellState()
+    {
+        QSettings().clear();
+        auto locationOwned = std::make_unique<FakeLocation>();
+        location = locationOwned.get();
+        weather = std::make_unique<WeatherService>(std::move(locationOwned));
+        AppState::Services services = AppState::sharedServices();
+        services.renderGate = [this]() -> KelvoRenderGate & { return gate; };
+        services.weather = [this]() -> WeatherService & { return *weather; };
+        services.resolveEngine = [] { return std::optional<QString>(); };
+        state = std::make_unique<AppState>(services);
+        follow = QObject::connect(state.get(), &AppState::sceneChanged, [this] {
+            ThemeContext::shared().set(state->resolvedTheme(), state->isDaytime());
+        });
+        ThemeContext::shared().set(state->resolvedTheme(), state->isDaytime());
+        Accessibility::shared().clearOverrides();
+    }
+    ~ShellState()
+    {
+        QObject::disconnect(follow);
+        ThemeContext::shared().set(WeatherTheme::Clear, true);
+        Accessibility::shared().clearOverrides();
+        QSettings().clear();
+    }
+
+    void reduceMotion(bool on)
+    {
+        Accessibility::shared().setOverride(Accessibility::Setting::ReduceMotion, on);
+    }
+
+    SteadyPower power;
+    KelvoRenderGate gate{&power};
+    FakeLocation *location = nullptr;
+    std::unique_ptr<WeatherService> weather;
+    std::unique_ptr<AppState> state;
+    QMetaObject::Connection follow;
+};
+
+} // namespace kelvo::test
