@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace kelvo::TextLines {
 namespace {
 
@@ -17,6 +19,21 @@ char32_t codePointAt(QStringView text, qsizetype i, qsizetype *units)
     }
     *units = 1;
     return c.unicode();
+}
+
+// Space separators and line breaks all lie in the BMP; a surrogate is never one of them, so
+// UTF-16 units can be tested directly.
+template <typename Strip> QString trimmedWhere(QStringView text, Strip strip)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && strip(text.at(begin).unicode())) {
+        ++begin;
+    }
+    while (end > begin && strip(text.at(end - 1).unicode())) {
+        --end;
+    }
+    return text.mid(begin, end - begin).toString();
 }
 
 } // namespace
@@ -49,16 +66,17 @@ bool isSpaceOrTab(char32_t codePoint)
 
 QString trimmed(QStringView text)
 {
-    // Space separators are all in the BMP; a surrogate is never one.
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text.at(begin).unicode())) {
-        ++begin;
-    }
-    while (end > begin && isSpaceOrTab(text.at(end - 1).unicode())) {
-        --end;
-    }
-    return text.mid(begin, end - begin).toString();
+    return trimmedWhere(text, isSpaceOrTab);
+}
+
+QString trimmedWithLineBreaks(QStringView text)
+{
+    return trimmedWhere(text, [](char32_t c) { return isSpaceOrTab(c) || isLineBreak(c); });
+}
+
+bool containsLineBreak(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isLineBreak(c.unicode()); });
 }
 
 char32_t firstCodePoint(QStringView text)

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
-// Text helpers shared by every parser of engine output, so that all of them agree on
-// what a line, a blank and a first character are, and on the order of texts.
+// Text helpers shared by every reader of engine text and engine files, so that all of them
+// agree on what a line, a blank and a first character are, and on the order of texts.
 namespace kelvo::TextLines {
 
 // Line feed, line tabulation, form feed, carriage return, next line (U+0085),
@@ -21,6 +21,9 @@ bool isSpaceOrTab(char32_t codePoint);
 
 // The text without spaces and tabs at both ends; line breaks and other controls stay.
 QString trimmed(QStringView text);
+// The text without spaces, tabs and line breaks at both ends.
+QString trimmedWithLineBreaks(QStringView text);
+bool containsLineBreak(QStringView text);
 
 // The first code point, or 0 for an empty text.
 char32_t firstCodePoint(QStringView text);

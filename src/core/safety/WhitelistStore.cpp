@@ -1,41 +1,12 @@
 #include "core/safety/WhitelistStore.h"
 
+#include "core/models/TextLines.h"
 #include "platform/AppPaths.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <algorithm>
-
 namespace kelvo {
-namespace {
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-// The tab and the Unicode space separators.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-template <typename Predicate> QString trimmed(const QString &text, Predicate strip)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && strip(text.at(begin))) {
-        ++begin;
-    }
-    while (end > begin && strip(text.at(end - 1))) {
-        --end;
-    }
-    return text.sliced(begin, end - begin);
-}
-
-} // namespace
 
 WhitelistStore &WhitelistStore::shared()
 {
@@ -56,17 +27,11 @@ WhitelistStore::WhitelistStore(QString filePath, FileSystem &fileSystem, QObject
 QStringList WhitelistStore::parse(const QString &text)
 {
     QStringList entries;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text.at(i))) {
-            continue;
+    for (const QString &rawLine : TextLines::split(text)) {
+        const QString line = TextLines::trimmed(rawLine);
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) {
+            entries.append(line);
         }
-        const QString line = trimmed(text.sliced(start, i - start), isBlank);
-        start = i + 1;
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
-            continue;
-        }
-        entries.append(line);
     }
     return entries;
 }
@@ -78,8 +43,7 @@ QByteArray WhitelistStore::serialise(const QStringList &entries)
 
 bool WhitelistStore::samePath(const QString &a, const QString &b)
 {
-    return a == b ||
-           a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+    return a == b || TextLines::canonicalKey(a) == TextLines::canonicalKey(b);
 }
 
 void WhitelistStore::setEntries(QStringList entries)
@@ -109,8 +73,8 @@ void WhitelistStore::reload()
 
 void WhitelistStore::add(const QString &path)
 {
-    const QString entry = trimmed(path, [](QChar c) { return isBlank(c) || isLineBreak(c); });
-    if (entry.isEmpty() || std::any_of(entry.cbegin(), entry.cend(), isLineBreak)) {
+    const QString entry = TextLines::trimmedWithLineBreaks(path);
+    if (entry.isEmpty() || TextLines::containsLineBreak(entry)) {
         return;
     }
     for (const QString &existing : std::as_const(m_entries)) {

@@ -25,6 +25,11 @@ TEST(TextLinesTest, TrimsSpaceSeparatorsAndTabOnly)
     EXPECT_EQ(TextLines::trimmed(QStringLiteral("\x1B x\u200B")), QStringLiteral("\x1B x\u200B"));
     EXPECT_EQ(TextLines::trimmed(QStringLiteral("\u2028x")), QStringLiteral("\u2028x"));
     EXPECT_EQ(TextLines::trimmed(QStringLiteral(" \t ")), QString());
+    // The wider trim also takes every line break, and only at the ends.
+    EXPECT_EQ(TextLines::trimmedWithLineBreaks(QStringLiteral("\u2028\r\n\u00A0x\ny\u0085\t")),
+              QStringLiteral("x\ny"));
+    EXPECT_TRUE(TextLines::containsLineBreak(QStringLiteral("x\u2029y")));
+    EXPECT_FALSE(TextLines::containsLineBreak(QStringLiteral("x\ty")));
 }
 
 TEST(TextLinesTest, FirstCodePointAndRest)
