@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/models/JsonReader.h"
+#include "core/models/JsonWriter.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
 
 namespace kelvo {
-
-class JsonReader;
 
 // One item of the engine's disk analysis: a file or folder and its size in bytes.
 struct AnalyzeEntry
@@ -23,8 +24,19 @@ struct AnalyzeEntry
     // Entries with the same path are the same item in lists and drawings.
     const QString &id() const { return path; }
 
-    static AnalyzeEntry decode(const JsonReader &json);
-    QJsonObject encode() const;
+    // Each field's JSON key, in the engine's order: decoding and encoding both follow it.
+    template <typename Self, typename Visit> static void fields(Self &self, Visit &&visit)
+    {
+        visit(QStringLiteral("scan_status"), self.scan_status);
+        visit(QStringLiteral("name"), self.name);
+        visit(QStringLiteral("path"), self.path);
+        visit(QStringLiteral("size"), self.size);
+        visit(QStringLiteral("is_dir"), self.is_dir);
+        visit(QStringLiteral("insight"), self.insight);
+        visit(QStringLiteral("cleanable"), self.cleanable);
+    }
+    static AnalyzeEntry decode(const JsonReader &json) { return json.decodeFields<AnalyzeEntry>(); }
+    QJsonObject encode() const { return JsonWriter::encodeFields(*this); }
 
     bool operator==(const AnalyzeEntry &) const = default;
 };

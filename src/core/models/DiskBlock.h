@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/models/JsonReader.h"
+#include "core/models/JsonWriter.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
 
 namespace kelvo {
-
-class JsonReader;
 
 // One mounted volume, sizes in bytes; mount "/" is the startup disk.
 struct DiskBlock
@@ -18,8 +19,17 @@ struct DiskBlock
     std::optional<double> used_percent;
     std::optional<qint64> purgeable;
 
-    static DiskBlock decode(const JsonReader &json);
-    QJsonObject encode() const;
+    // Each field's JSON key, in the engine's order: decoding and encoding both follow it.
+    template <typename Self, typename Visit> static void fields(Self &self, Visit &&visit)
+    {
+        visit(QStringLiteral("mount"), self.mount);
+        visit(QStringLiteral("used"), self.used);
+        visit(QStringLiteral("total"), self.total);
+        visit(QStringLiteral("used_percent"), self.used_percent);
+        visit(QStringLiteral("purgeable"), self.purgeable);
+    }
+    static DiskBlock decode(const JsonReader &json) { return json.decodeFields<DiskBlock>(); }
+    QJsonObject encode() const { return JsonWriter::encodeFields(*this); }
 };
 
 } // namespace kelvo

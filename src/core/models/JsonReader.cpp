@@ -45,12 +45,9 @@ QJsonArray JsonReader::parseArray(const QByteArray &bytes)
 
 std::optional<QString> JsonReader::text(const QString &key) const
 {
-    const QJsonValue value = present(key);
+    const QJsonValue value = presentAs(key, &QJsonValue::isString, QStringLiteral("a string"));
     if (value.isUndefined()) {
         return std::nullopt;
-    }
-    if (!value.isString()) {
-        mismatch(key, QStringLiteral("a string"), value);
     }
     return value.toString();
 }
@@ -66,12 +63,9 @@ QString JsonReader::requiredText(const QString &key) const
 
 std::optional<qint64> JsonReader::integer(const QString &key) const
 {
-    const QJsonValue value = present(key);
+    const QJsonValue value = presentAs(key, &QJsonValue::isDouble, QStringLiteral("an integer"));
     if (value.isUndefined()) {
         return std::nullopt;
-    }
-    if (!value.isDouble()) {
-        mismatch(key, QStringLiteral("an integer"), value);
     }
     // toInteger() hands back its default for fractions and out-of-range numbers; two
     // different defaults tell those apart from a real value.
@@ -93,24 +87,18 @@ qint64 JsonReader::requiredInteger(const QString &key) const
 
 std::optional<double> JsonReader::real(const QString &key) const
 {
-    const QJsonValue value = present(key);
+    const QJsonValue value = presentAs(key, &QJsonValue::isDouble, QStringLiteral("a number"));
     if (value.isUndefined()) {
         return std::nullopt;
-    }
-    if (!value.isDouble()) {
-        mismatch(key, QStringLiteral("a number"), value);
     }
     return value.toDouble();
 }
 
 std::optional<bool> JsonReader::flag(const QString &key) const
 {
-    const QJsonValue value = present(key);
+    const QJsonValue value = presentAs(key, &QJsonValue::isBool, QStringLiteral("true or false"));
     if (value.isUndefined()) {
         return std::nullopt;
-    }
-    if (!value.isBool()) {
-        mismatch(key, QStringLiteral("true or false"), value);
     }
     return value.toBool();
 }
@@ -119,6 +107,16 @@ QJsonValue JsonReader::present(const QString &key) const
 {
     const QJsonValue value = m_object.value(key);
     return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
+QJsonValue JsonReader::presentAs(const QString &key, bool (QJsonValue::*is)() const,
+                                 const QString &expected) const
+{
+    const QJsonValue value = present(key);
+    if (!value.isUndefined() && !(value.*is)()) {
+        mismatch(key, expected, value);
+    }
+    return value;
 }
 
 QString JsonReader::placeOf(const QString &key) const

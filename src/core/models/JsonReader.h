@@ -18,7 +18,8 @@ namespace kelvo {
 // wrong type throws JsonError, which fails the whole document. Integers are read as exact
 // 64-bit values, never through a double.
 //
-// A record type T reads itself with `static T decode(const JsonReader &)`.
+// A record type T reads itself with `static T decode(const JsonReader &)`; a record that lists
+// its fields once (see decodeFields) reads them from that list.
 class JsonReader
 {
 public:
@@ -46,24 +47,18 @@ public:
 
     template <typename T> std::optional<T> object(const QString &key) const
     {
-        const QJsonValue value = present(key);
+        const QJsonValue value = presentAs(key, &QJsonValue::isObject, QStringLiteral("an object"));
         if (value.isUndefined()) {
             return std::nullopt;
-        }
-        if (!value.isObject()) {
-            mismatch(key, QStringLiteral("an object"), value);
         }
         return T::decode(JsonReader(value.toObject(), placeOf(key)));
     }
 
     template <typename T> std::optional<QList<T>> array(const QString &key) const
     {
-        const QJsonValue value = present(key);
+        const QJsonValue value = presentAs(key, &QJsonValue::isArray, QStringLiteral("an array"));
         if (value.isUndefined()) {
             return std::nullopt;
-        }
-        if (!value.isArray()) {
-            mismatch(key, QStringLiteral("an array"), value);
         }
         return decodeList<T>(value.toArray(), placeOf(key));
     }
@@ -75,6 +70,36 @@ public:
             missing(key);
         }
         return *list;
+    }
+
+    // One field, by its type: a plain text, integer or list is required, an optional one may
+    // be absent; blocks and lists of blocks decode as their own records.
+    void read(const QString &key, QString &field) const { field = requiredText(key); }
+    void read(const QString &key, std::optional<QString> &field) const { field = text(key); }
+    void read(const QString &key, qint64 &field) const { field = requiredInteger(key); }
+    void read(const QString &key, std::optional<qint64> &field) const { field = integer(key); }
+    void read(const QString &key, std::optional<double> &field) const { field = real(key); }
+    void read(const QString &key, std::optional<bool> &field) const { field = flag(key); }
+    template <typename T>
+    requires requires(const JsonReader &json) { T::decode(json); }
+    void read(const QString &key, std::optional<T> &field) const { field = object<T>(key); }
+    template <typename T> void read(const QString &key, std::optional<QList<T>> &field) const
+    {
+        field = array<T>(key);
+    }
+    template <typename T> void read(const QString &key, QList<T> &field) const
+    {
+        field = requiredArray<T>(key);
+    }
+
+    // A record T that names each field and its key once, in its
+    // `template <typename Self, typename Visit> static void fields(Self &, Visit &&)`,
+    // read field by field in that order.
+    template <typename T> T decodeFields() const
+    {
+        T record;
+        T::fields(record, [this](const QString &key, auto &field) { read(key, field); });
+        return record;
     }
 
     // Every element must be an object that decodes as T.
@@ -97,6 +122,9 @@ public:
 private:
     // The value under the key, or undefined when the key is missing or null.
     QJsonValue present(const QString &key) const;
+    // The same, and throws when a present value is not of the expected kind.
+    QJsonValue presentAs(const QString &key, bool (QJsonValue::*is)() const,
+                         const QString &expected) const;
     QString placeOf(const QString &key) const;
     [[noreturn]] void mismatch(const QString &key, const QString &expected,
                                const QJsonValue &found) const;

@@ -30,6 +30,15 @@ public:
 
     QJsonObject object() const { return m_object; }
 
+    // A record that lists its fields (see JsonReader::decodeFields), written by that list.
+    template <typename T> static QJsonObject encodeFields(const T &record)
+    {
+        JsonWriter writer;
+        T::fields(record,
+                  [&writer](const QString &key, const auto &field) { writer.put(key, field); });
+        return writer.object();
+    }
+
 private:
     static QJsonValue toValue(const QString &value) { return value; }
     static QJsonValue toValue(qint64 value) { return QJsonValue(value); }

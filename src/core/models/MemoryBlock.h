@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/models/JsonReader.h"
+#include "core/models/JsonWriter.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
 
 namespace kelvo {
-
-class JsonReader;
 
 // Memory use in bytes; the sampler fills an empty pressure with "Normal", "Warning" or
 // "Critical".
@@ -20,8 +21,18 @@ struct MemoryBlock
     std::optional<qint64> available;
     std::optional<QString> pressure;
 
-    static MemoryBlock decode(const JsonReader &json);
-    QJsonObject encode() const;
+    // Each field's JSON key, in the engine's order: decoding and encoding both follow it.
+    template <typename Self, typename Visit> static void fields(Self &self, Visit &&visit)
+    {
+        visit(QStringLiteral("swap_used"), self.swap_used);
+        visit(QStringLiteral("used"), self.used);
+        visit(QStringLiteral("total"), self.total);
+        visit(QStringLiteral("used_percent"), self.used_percent);
+        visit(QStringLiteral("available"), self.available);
+        visit(QStringLiteral("pressure"), self.pressure);
+    }
+    static MemoryBlock decode(const JsonReader &json) { return json.decodeFields<MemoryBlock>(); }
+    QJsonObject encode() const { return JsonWriter::encodeFields(*this); }
 };
 
 } // namespace kelvo

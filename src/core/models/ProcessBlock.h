@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/models/JsonReader.h"
+#include "core/models/JsonWriter.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
 
 namespace kelvo {
-
-class JsonReader;
 
 // One of the busiest processes; only the pid is required.
 struct ProcessBlock
@@ -22,8 +23,19 @@ struct ProcessBlock
 
     qint64 id() const { return pid; }
 
-    static ProcessBlock decode(const JsonReader &json);
-    QJsonObject encode() const;
+    // Each field's JSON key, in the engine's order: decoding and encoding both follow it.
+    template <typename Self, typename Visit> static void fields(Self &self, Visit &&visit)
+    {
+        visit(QStringLiteral("pid"), self.pid);
+        visit(QStringLiteral("ppid"), self.ppid);
+        visit(QStringLiteral("name"), self.name);
+        visit(QStringLiteral("command"), self.command);
+        visit(QStringLiteral("cpu"), self.cpu);
+        visit(QStringLiteral("memory"), self.memory);
+        visit(QStringLiteral("memory_bytes"), self.memory_bytes);
+    }
+    static ProcessBlock decode(const JsonReader &json) { return json.decodeFields<ProcessBlock>(); }
+    QJsonObject encode() const { return JsonWriter::encodeFields(*this); }
 };
 
 } // namespace kelvo

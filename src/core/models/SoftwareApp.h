@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/models/JsonReader.h"
+#include "core/models/JsonWriter.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -8,8 +11,6 @@
 #include <optional>
 
 namespace kelvo {
-
-class JsonReader;
 
 // One installed app as the engine's "uninstall --list" reports it.
 struct SoftwareApp
@@ -26,8 +27,18 @@ struct SoftwareApp
 
     // The engine's list, in its order; throws JsonError when one element is bad.
     static QList<SoftwareApp> listFromJson(const QByteArray &bytes);
-    static SoftwareApp decode(const JsonReader &json);
-    QJsonObject encode() const;
+    // Each field's JSON key, in the engine's order: decoding and encoding both follow it.
+    template <typename Self, typename Visit> static void fields(Self &self, Visit &&visit)
+    {
+        visit(QStringLiteral("name"), self.name);
+        visit(QStringLiteral("bundle_id"), self.bundle_id);
+        visit(QStringLiteral("source"), self.source);
+        visit(QStringLiteral("uninstall_name"), self.uninstall_name);
+        visit(QStringLiteral("path"), self.path);
+        visit(QStringLiteral("size"), self.size);
+    }
+    static SoftwareApp decode(const JsonReader &json) { return json.decodeFields<SoftwareApp>(); }
+    QJsonObject encode() const { return JsonWriter::encodeFields(*this); }
 
     bool operator==(const SoftwareApp &) const = default;
 };

@@ -1,7 +1,6 @@
 #include "core/models/StatusSnapshot.h"
 
 #include "core/models/JsonReader.h"
-#include "core/models/JsonWriter.h"
 
 #include <array>
 
@@ -70,50 +69,6 @@ std::optional<NetworkBlock> StatusSnapshot::networkInterface() const
 StatusSnapshot StatusSnapshot::fromJson(const QByteArray &bytes)
 {
     return JsonReader::decodeDocument<StatusSnapshot>(bytes);
-}
-
-StatusSnapshot StatusSnapshot::decode(const JsonReader &json)
-{
-    StatusSnapshot s;
-    s.primaryInterface = json.text(QStringLiteral("primaryInterface"));
-    s.hardware = json.object<HostHardware>(QStringLiteral("hardware"));
-    s.collected_at = json.text(QStringLiteral("collected_at"));
-    s.host = json.text(QStringLiteral("host"));
-    s.uptime = json.text(QStringLiteral("uptime"));
-    s.health_score = json.integer(QStringLiteral("health_score"));
-    s.health_score_msg = json.text(QStringLiteral("health_score_msg"));
-    s.cpu = json.object<CPUBlock>(QStringLiteral("cpu"));
-    s.gpu = json.array<GPUBlock>(QStringLiteral("gpu"));
-    s.memory = json.object<MemoryBlock>(QStringLiteral("memory"));
-    s.disks = json.array<DiskBlock>(QStringLiteral("disks"));
-    s.disk_io = json.object<DiskIOBlock>(QStringLiteral("disk_io"));
-    s.network = json.array<NetworkBlock>(QStringLiteral("network"));
-    s.batteries = json.array<BatteryBlock>(QStringLiteral("batteries"));
-    s.thermal = json.object<ThermalBlock>(QStringLiteral("thermal"));
-    s.top_processes = json.array<ProcessBlock>(QStringLiteral("top_processes"));
-    return s;
-}
-
-QJsonObject StatusSnapshot::encode() const
-{
-    return JsonWriter()
-        .put(QStringLiteral("primaryInterface"), primaryInterface)
-        .put(QStringLiteral("hardware"), hardware)
-        .put(QStringLiteral("collected_at"), collected_at)
-        .put(QStringLiteral("host"), host)
-        .put(QStringLiteral("uptime"), uptime)
-        .put(QStringLiteral("health_score"), health_score)
-        .put(QStringLiteral("health_score_msg"), health_score_msg)
-        .put(QStringLiteral("cpu"), cpu)
-        .put(QStringLiteral("gpu"), gpu)
-        .put(QStringLiteral("memory"), memory)
-        .put(QStringLiteral("disks"), disks)
-        .put(QStringLiteral("disk_io"), disk_io)
-        .put(QStringLiteral("network"), network)
-        .put(QStringLiteral("batteries"), batteries)
-        .put(QStringLiteral("thermal"), thermal)
-        .put(QStringLiteral("top_processes"), top_processes)
-        .object();
 }
 
 } // namespace kelvo

@@ -6,6 +6,8 @@
 #include "core/models/DiskIOBlock.h"
 #include "core/models/GPUBlock.h"
 #include "core/models/HostHardware.h"
+#include "core/models/JsonReader.h"
+#include "core/models/JsonWriter.h"
 #include "core/models/MemoryBlock.h"
 #include "core/models/NetworkBlock.h"
 #include "core/models/ProcessBlock.h"
@@ -19,8 +21,6 @@
 #include <optional>
 
 namespace kelvo {
-
-class JsonReader;
 
 // The machine right now, as the engine's "status --json" reports it; the live sampler patches
 // some fields with native readings. Every field is optional.
@@ -58,8 +58,31 @@ struct StatusSnapshot
 
     // Throws JsonError when the text is not one document of this shape.
     static StatusSnapshot fromJson(const QByteArray &bytes);
-    static StatusSnapshot decode(const JsonReader &json);
-    QJsonObject encode() const;
+    // Each field's JSON key, in the engine's order: decoding and encoding both follow it.
+    template <typename Self, typename Visit> static void fields(Self &self, Visit &&visit)
+    {
+        visit(QStringLiteral("primaryInterface"), self.primaryInterface);
+        visit(QStringLiteral("hardware"), self.hardware);
+        visit(QStringLiteral("collected_at"), self.collected_at);
+        visit(QStringLiteral("host"), self.host);
+        visit(QStringLiteral("uptime"), self.uptime);
+        visit(QStringLiteral("health_score"), self.health_score);
+        visit(QStringLiteral("health_score_msg"), self.health_score_msg);
+        visit(QStringLiteral("cpu"), self.cpu);
+        visit(QStringLiteral("gpu"), self.gpu);
+        visit(QStringLiteral("memory"), self.memory);
+        visit(QStringLiteral("disks"), self.disks);
+        visit(QStringLiteral("disk_io"), self.disk_io);
+        visit(QStringLiteral("network"), self.network);
+        visit(QStringLiteral("batteries"), self.batteries);
+        visit(QStringLiteral("thermal"), self.thermal);
+        visit(QStringLiteral("top_processes"), self.top_processes);
+    }
+    static StatusSnapshot decode(const JsonReader &json)
+    {
+        return json.decodeFields<StatusSnapshot>();
+    }
+    QJsonObject encode() const { return JsonWriter::encodeFields(*this); }
 };
 
 } // namespace kelvo
