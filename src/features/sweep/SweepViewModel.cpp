@@ -142,6 +142,22 @@ void SweepViewModel::setShowPaths(bool showPaths)
     }
 }
 
+void SweepViewModel::setStatus(const QString &status)
+{
+    if (m_status != status) {
+        m_status = status;
+        emit changed();
+    }
+}
+
+void SweepViewModel::dropPlan()
+{
+    if (m_plan) {
+        m_plan.reset();
+        emit changed();
+    }
+}
+
 QList<CleanPlanItem> SweepViewModel::visibleItems() const
 {
     if (!m_plan) {

@@ -44,6 +44,8 @@ public:
     bool isCleaning() const { return m_isCleaning; }
     std::optional<double> progress() const { return m_progress; }
     const QString &status() const { return m_status; }
+    // The screen's own reports (the stale-installer moves) go to the status line too.
+    void setStatus(const QString &status);
     bool aiOnly() const { return m_aiOnly; }
     void setAIOnly(bool aiOnly);
     bool showPaths() const { return m_showPaths; }
@@ -56,6 +58,8 @@ public:
     QFuture<void> scan();
     // The primary action: the full clean, or in AI-only mode the AI clean-up.
     QFuture<void> clean();
+    // Drops the plan under review ("Back"); the engine that made it stays remembered.
+    void dropPlan();
     // Flips the selection of the plan row with the same id.
     void toggle(const CleanPlanItem &item);
 
