@@ -117,18 +117,18 @@ OptimizeTask::State taskState(char32_t marker, const QString &title)
     const QString lower = title.toLower();
     if (marker == U'-' || marker == U'✗' || marker == U'✘' ||
         containsAny(lower, {"not readable", "permission denied", "blocked", "not writable"})) {
-        return OptimizeTask::State::blocked;
+        return OptimizeTask::State::Blocked;
     }
     if (marker == U'◎' || containsAny(lower, {"skipped", "not available", "unavailable"})) {
-        return OptimizeTask::State::skipped;
+        return OptimizeTask::State::Skipped;
     }
     if (marker == U'✓' || marker == U'✔' ||
         containsAny(lower,
                     {"already ", "all healthy", "is healthy", "all preference files valid"}) ||
         (lower.startsWith(QLatin1String("no ")) && lower.contains(QLatin1String("found")))) {
-        return OptimizeTask::State::done;
+        return OptimizeTask::State::Done;
     }
-    return OptimizeTask::State::planned;
+    return OptimizeTask::State::Planned;
 }
 
 } // namespace

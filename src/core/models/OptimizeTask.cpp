@@ -8,10 +8,10 @@ namespace kelvo {
 namespace {
 
 constexpr std::array<std::pair<OptimizeTask::State, const char *>, 4> kStates{{
-    {OptimizeTask::State::planned, "planned"},
-    {OptimizeTask::State::done, "done"},
-    {OptimizeTask::State::skipped, "skipped"},
-    {OptimizeTask::State::blocked, "blocked"},
+    {OptimizeTask::State::Planned, "planned"},
+    {OptimizeTask::State::Done, "done"},
+    {OptimizeTask::State::Skipped, "skipped"},
+    {OptimizeTask::State::Blocked, "blocked"},
 }};
 
 } // namespace
@@ -39,7 +39,7 @@ std::optional<OptimizeTask::State> OptimizeTask::stateFromRawValue(QStringView r
 QString OptimizeTask::reviewKey() const
 {
     QString key = section + QLatin1Char('|') + rawValue(state) + QLatin1Char('|');
-    if (state == State::planned) {
+    if (state == State::Planned) {
         key += title;
     }
     return key;

@@ -10,18 +10,18 @@ namespace kelvo {
 // One step of the engine's maintenance preview.
 struct OptimizeTask
 {
-    // Raw values are the case names.
+    // Raw values are the case names in lower case: "planned", "done", "skipped", "blocked".
     enum class State {
-        planned, // the step would run
-        done,    // nothing to do
-        skipped, // not applicable here
-        blocked, // cannot run
+        Planned, // the step would run
+        Done,    // nothing to do
+        Skipped, // not applicable here
+        Blocked, // cannot run
     };
 
     int id = 0; // position in the parsed list
     QString section;
     QString title;
-    State state = State::planned;
+    State state = State::Planned;
 
     // Section, "|", state, "|", and the title only for planned steps: reworded lines that
     // would not run leave the key alone, any change in what would run does not.

@@ -43,31 +43,31 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, OptimizeLineTest,
     ::testing::Values(
         TaskCase{"• Rebuild Launch Services database", "Rebuild Launch Services database",
-                 State::planned},
-        TaskCase{"✓ Spotlight index is healthy", "Spotlight index is healthy", State::done},
-        TaskCase{"• DNS cache already flushed", "DNS cache already flushed", State::done},
-        TaskCase{"• No broken login items found", "No broken login items found", State::done},
-        TaskCase{"◎ Time Machine snapshots", "Time Machine snapshots", State::skipped},
-        TaskCase{"• Font cache (not available)", "Font cache (not available)", State::skipped},
-        TaskCase{"✓ Preferences not writable", "Preferences not writable", State::blocked},
-        TaskCase{"◎ Mail index blocked", "Mail index blocked", State::blocked},
-        TaskCase{"- Swap files", "Swap files", State::blocked},
-        TaskCase{"✗ Disk permissions", "Disk permissions", State::blocked},
-        TaskCase{"✘ Caches", "Caches", State::blocked},
-        TaskCase{"✔ All preference files valid", "All preference files valid", State::done},
-        TaskCase{"○ Periodic scripts", "Periodic scripts", State::planned},
-        TaskCase{"• Already", "Already", State::planned},
-        TaskCase{"• Already done", "Already done", State::done},
-        TaskCase{"• Nothing found", "Nothing found", State::planned},
-        TaskCase{"• Keychain PERMISSION DENIED", "Keychain PERMISSION DENIED", State::blocked},
-        TaskCase{"• Bluetooth Unavailable", "Bluetooth Unavailable", State::skipped},
-        TaskCase{"\t  •   Spaced out \u00A0", "Spaced out", State::planned},
+                 State::Planned},
+        TaskCase{"✓ Spotlight index is healthy", "Spotlight index is healthy", State::Done},
+        TaskCase{"• DNS cache already flushed", "DNS cache already flushed", State::Done},
+        TaskCase{"• No broken login items found", "No broken login items found", State::Done},
+        TaskCase{"◎ Time Machine snapshots", "Time Machine snapshots", State::Skipped},
+        TaskCase{"• Font cache (not available)", "Font cache (not available)", State::Skipped},
+        TaskCase{"✓ Preferences not writable", "Preferences not writable", State::Blocked},
+        TaskCase{"◎ Mail index blocked", "Mail index blocked", State::Blocked},
+        TaskCase{"- Swap files", "Swap files", State::Blocked},
+        TaskCase{"✗ Disk permissions", "Disk permissions", State::Blocked},
+        TaskCase{"✘ Caches", "Caches", State::Blocked},
+        TaskCase{"✔ All preference files valid", "All preference files valid", State::Done},
+        TaskCase{"○ Periodic scripts", "Periodic scripts", State::Planned},
+        TaskCase{"• Already", "Already", State::Planned},
+        TaskCase{"• Already done", "Already done", State::Done},
+        TaskCase{"• Nothing found", "Nothing found", State::Planned},
+        TaskCase{"• Keychain PERMISSION DENIED", "Keychain PERMISSION DENIED", State::Blocked},
+        TaskCase{"• Bluetooth Unavailable", "Bluetooth Unavailable", State::Skipped},
+        TaskCase{"\t  •   Spaced out \u00A0", "Spaced out", State::Planned},
         // Current engine releases mark every task with an arrow; the words decide.
-        TaskCase{"  → DNS cache flushed", "DNS cache flushed", State::planned},
+        TaskCase{"  → DNS cache flushed", "DNS cache flushed", State::Planned},
         TaskCase{"  → Launch Services already rebuilt", "Launch Services already rebuilt",
-                 State::done},
-        TaskCase{"  → Login items not readable", "Login items not readable", State::blocked},
-        TaskCase{"\x1B[32m→\x1B[0m Spotlight skipped", "Spotlight skipped", State::skipped}));
+                 State::Done},
+        TaskCase{"  → Login items not readable", "Login items not readable", State::Blocked},
+        TaskCase{"\x1B[32m→\x1B[0m Spotlight skipped", "Spotlight skipped", State::Skipped}));
 
 QStringList keys(const QList<OptimizeTask> &tasks)
 {
@@ -140,23 +140,23 @@ TEST(OptimizeParserTest, ReviewKeysIgnoreRewordedNonPlannedLines)
 
 TEST(OptimizeParserTest, StatesRoundTripTheirRawValues)
 {
-    for (const State state : {State::planned, State::done, State::skipped, State::blocked}) {
+    for (const State state : {State::Planned, State::Done, State::Skipped, State::Blocked}) {
         EXPECT_EQ(OptimizeTask::stateFromRawValue(OptimizeTask::rawValue(state)), state);
     }
-    EXPECT_EQ(OptimizeTask::rawValue(State::skipped), "skipped");
+    EXPECT_EQ(OptimizeTask::rawValue(State::Skipped), "skipped");
     EXPECT_FALSE(OptimizeTask::stateFromRawValue(u"Planned"));
     EXPECT_FALSE(OptimizeTask::stateFromRawValue(u""));
 }
 
 TEST(OptimizeParserTest, EqualityAndHashUseAllFields)
 {
-    const OptimizeTask base{1, QStringLiteral("S"), QStringLiteral("T"), State::planned};
-    const QList<OptimizeTask> others{{2, "S", "T", State::planned},
-                                     {1, "S2", "T", State::planned},
-                                     {1, "S", "T2", State::planned},
-                                     {1, "S", "T", State::done}};
+    const OptimizeTask base{1, QStringLiteral("S"), QStringLiteral("T"), State::Planned};
+    const QList<OptimizeTask> others{{2, "S", "T", State::Planned},
+                                     {1, "S2", "T", State::Planned},
+                                     {1, "S", "T2", State::Planned},
+                                     {1, "S", "T", State::Done}};
     QSet<size_t> hashes{qHash(base)};
-    EXPECT_EQ(base, (OptimizeTask{1, "S", "T", State::planned}));
+    EXPECT_EQ(base, (OptimizeTask{1, "S", "T", State::Planned}));
     for (const OptimizeTask &other : others) {
         EXPECT_FALSE(other == base);
         hashes.insert(qHash(other));
