@@ -118,14 +118,23 @@ const QSet<QString> &packageExtensions()
 
 } // namespace
 
-std::optional<FileStatus> FileProbe::linkStatus(const QString &path)
+std::optional<FileStatus> FileProbe::linkStatus(const QString &path, int *error)
 {
     struct stat st;
     const QByteArray native = QFile::encodeName(path);
     if (path.isEmpty() || ::lstat(native.constData(), &st) != 0) {
+        if (error) {
+            *error = path.isEmpty() ? ENOENT : errno;
+        }
         return std::nullopt;
     }
     return fromStat(st);
+}
+
+int FileProbe::tryOpen(const QString &path)
+{
+    Descriptor file{openNoFollow(path)};
+    return file.fd >= 0 ? 0 : errno;
 }
 
 std::optional<FileStatus> FileProbe::regularFileStatus(const QString &path)

@@ -36,8 +36,13 @@ struct OpenedFile
 
 namespace FileProbe {
 
-// The item itself, links not followed. Nothing when it cannot be read.
-std::optional<FileStatus> linkStatus(const QString &path);
+// The item itself, links not followed. Nothing when it cannot be read; `error`, when given,
+// then holds the system's error number (ENOENT for an empty path).
+std::optional<FileStatus> linkStatus(const QString &path, int *error = nullptr);
+
+// Opens the item read-only, without following a link at its end and without blocking, and
+// closes it at once: 0 when it opened, else the system's error number.
+int tryOpen(const QString &path);
 
 // Opens the path without following a link at its end and reports the descriptor's status;
 // nothing when it cannot be opened or is not a regular file.

@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FileProbe.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,25 +100,24 @@ public:
 
     std::optional<EntryType> entryType(const QString &path, QString *error) override
     {
-        struct stat info
-        {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-            const int code = errno;
+        int code = 0;
+        const std::optional<FileStatus> status = FileProbe::linkStatus(path, &code);
+        if (!status) {
             if (code == ENOENT || code == ENOTDIR) {
                 return EntryType::Missing;
             }
             setError(error, describe(QStringLiteral("Cannot read the attributes of"), path, code));
             return std::nullopt;
         }
-        if (S_ISLNK(info.st_mode)) {
-            return EntryType::SymbolicLink;
-        }
-        if (S_ISREG(info.st_mode)) {
+        switch (status->type) {
+        case FileStatus::Type::Regular:
             return EntryType::RegularFile;
-        }
-        if (S_ISDIR(info.st_mode)) {
+        case FileStatus::Type::Directory:
             return EntryType::Directory;
+        case FileStatus::Type::SymbolicLink:
+            return EntryType::SymbolicLink;
+        case FileStatus::Type::Other:
+            break;
         }
         return EntryType::Other;
     }
@@ -133,13 +133,11 @@ public:
 
     OpenProbe probeOpen(const QString &path) override
     {
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
+        const int code = FileProbe::tryOpen(path);
+        if (code == 0) {
             return OpenProbe::Opened;
         }
-        return (errno == EPERM || errno == EACCES) ? OpenProbe::Refused : OpenProbe::Failed;
+        return (code == EPERM || code == EACCES) ? OpenProbe::Refused : OpenProbe::Failed;
     }
 };
 
