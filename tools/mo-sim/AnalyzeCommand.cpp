@@ -8,7 +8,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -45,9 +44,7 @@ int analyze(mosim::Context &ctx)
     }
     const QJsonValue document = ctx.option(QStringLiteral("document"));
     if (document.isObject()) {
-        ctx.out(
-            QString::fromUtf8(QJsonDocument(document.toObject()).toJson(QJsonDocument::Compact)) +
-            QLatin1Char('\n'));
+        ctx.json(document.toObject());
         return 0;
     }
 
@@ -88,8 +85,7 @@ int analyze(mosim::Context &ctx)
                               {QStringLiteral("overview"), overview},
                               {QStringLiteral("entries"), entries},
                               {QStringLiteral("total_size"), total}};
-    ctx.out(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)) +
-            QLatin1Char('\n'));
+    ctx.json(payload);
     return 0;
 }
 

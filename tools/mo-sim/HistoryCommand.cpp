@@ -48,8 +48,7 @@ int history(mosim::Context &ctx)
         }
         report.insert(QStringLiteral("sessions"), sessions);
     }
-    ctx.out(QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) +
-            QLatin1Char('\n'));
+    ctx.json(report);
     return 0;
 }
 

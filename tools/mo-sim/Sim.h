@@ -13,6 +13,7 @@
 // The same switches also come from MOSIM_EXIT, MOSIM_DELAY, MOSIM_COLOR, MOSIM_STDERR.
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -23,12 +24,12 @@ namespace mosim {
 
 struct Context
 {
-    QStringList args;      // without the program name
-    QString command;       // the first argument, or "" when none
+    QStringList args; // without the program name
+    QString command;  // the first argument, or "" when none
     QString home;
-    QJsonObject scenario;  // the whole scenario file
-    QJsonObject options;   // global keys overlaid with the command's own
-    QByteArray stdinData;  // all of standard input when it is not a terminal
+    QJsonObject scenario; // the whole scenario file
+    QJsonObject options;  // global keys overlaid with the command's own
+    QByteArray stdinData; // all of standard input when it is not a terminal
     bool stdinIsTerminal = false;
     bool sandboxed = false;
     bool color = false;
@@ -38,6 +39,11 @@ struct Context
     // Writes to standard output (colour-wrapped when the scenario asks for colour).
     void out(const QString &text) const;
     void line(const QString &text) const { out(text + QLatin1Char('\n')); }
+    // One JSON document, compact, as one line of standard output.
+    void json(const QJsonObject &document) const
+    {
+        line(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)));
+    }
     void err(const QString &text) const;
 
     // True inside the sandbox; otherwise prints a refusal and returns false.
@@ -59,7 +65,7 @@ struct Registrar
 Handler find(const QString &name);
 
 // Adds one command word to the table, from any source file of the stand-in.
-#define MOSIM_COMMAND(word, function) \
+#define MOSIM_COMMAND(word, function)                                                              \
     static const ::mosim::Registrar mosim_registrar_##function(word, function)
 
 // The version the stand-in reports, also used by --help.

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QMap>
 #include <QSysInfo>
 #include <QThread>
@@ -473,8 +472,7 @@ int status(mosim::Context &ctx)
     }
     const QJsonValue document = ctx.option(QStringLiteral("document"));
     const QJsonObject report = document.isObject() ? document.toObject() : readings();
-    ctx.out(QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) +
-            QLatin1Char('\n'));
+    ctx.json(report);
     return 0;
 }
 
