@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -7,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace kelvo;
@@ -102,19 +101,13 @@ TEST(FileSystemTest, WriteCutShortKeepsThePreviousContent)
     const QByteArray before = "[{\"kind\":\"sweep\"}]";
     writeFile(dir + "/log.json", before);
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
     QString error;
-    const bool written =
-        fs().writeAtomically(dir + "/log.json", QByteArray(256 * 1024, 'x'), &error);
-
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        written = fs().writeAtomically(dir + "/log.json", QByteArray(256 * 1024, 'x'), &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());

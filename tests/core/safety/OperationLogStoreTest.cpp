@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "support/FakeFileSystem.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -12,9 +13,6 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -258,15 +256,11 @@ TEST_F(OperationLogStoreTest, WriteCutShortLeavesThePreviousHistoryReadable)
     const QByteArray original = readFile(path);
     OperationLogStore store(path);
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    store.log(QStringLiteral("sweep"), QString(64 * 1024, QLatin1Char('x')));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        store.log(QStringLiteral("sweep"), QString(64 * 1024, QLatin1Char('x')));
+    }
 
     EXPECT_EQ(store.entries().size(), 6);
     EXPECT_EQ(readFile(path), original);
