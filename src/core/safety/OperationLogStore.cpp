@@ -102,6 +102,8 @@ void OperationLogStore::load()
         return;
     }
     const FileSystem::ReadResult read = m_fileSystem.readAll(path);
+    // A file that is there but cannot be read may hold a whole history: never replace it.
+    m_readFailed = read.status == FileSystem::ReadStatus::Failed;
     if (read.status != FileSystem::ReadStatus::Ok) {
         return;
     }
@@ -139,7 +141,7 @@ void OperationLogStore::save()
     }
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
     const QString path = url();
-    if (path.isEmpty()) {
+    if (path.isEmpty() || m_readFailed) {
         return;
     }
     // Through a temporary file: a crash mid-write must not cost the whole history.

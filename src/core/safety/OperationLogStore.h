@@ -9,7 +9,8 @@
 namespace kelvo {
 
 // The operation log: finished operations, newest first, mirrored to "operation-log.json" in
-// Kelvo's folder. Lives on the GUI thread. Failures to read or write the file are silent.
+// Kelvo's folder. Lives on the GUI thread. Failures to read or write the file are silent; a
+// file that could not be read is never written over.
 class OperationLogStore : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ private:
     QString m_filePath;
     FileSystem &m_fileSystem;
     QList<HistoryEntry> m_entries;
+    // The file was there but could not be read: new entries stay in memory only.
+    bool m_readFailed = false;
 };
 
 } // namespace kelvo

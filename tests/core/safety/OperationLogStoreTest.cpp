@@ -248,6 +248,24 @@ TEST_F(OperationLogStoreTest, UnreadableFileOrFolderGivesAnEmptyHistory)
     EXPECT_EQ(store.entries().size(), 1);
 }
 
+// A file that is there but cannot be read may hold a full history; the entries made meanwhile
+// live in memory only, like those of a failed write.
+TEST_F(OperationLogStoreTest, UnreadableFileIsNeverWrittenOver)
+{
+    writeFile(path, records(150));
+    const QByteArray original = readFile(path);
+    FakeFileSystem fs;
+    fs.failRead << path;
+
+    OperationLogStore store(path, fs);
+    store.log(QStringLiteral("sweep"), QStringLiteral("in memory"));
+    store.log(QStringLiteral("tune"), QStringLiteral("in memory too"));
+    EXPECT_EQ(store.entries().size(), 2);
+    EXPECT_TRUE(fs.writes.isEmpty());
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(OperationLogStore(path).entries().size(), 150);
+}
+
 // A write that the disk cuts short (here the process's file-size limit) must not destroy the
 // history already on disk.
 TEST_F(OperationLogStoreTest, WriteCutShortLeavesThePreviousHistoryReadable)
