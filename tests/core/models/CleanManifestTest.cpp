@@ -149,6 +149,21 @@ TEST(CleanManifestTest, SplitsAtTheLastMarkerAndCountsAPathOnce)
                       {"General|x|0", 2000, "2 KB", true, {"/Users/a/odd  # name/x"}}}));
 }
 
+// The Mac's file system does not tell the two spellings of "é" apart: both lines are one item.
+TEST(CleanManifestTest, CanonicallyEquivalentPathsCountOnce)
+{
+    const auto plan = CleanParsers::manifest(
+        file(QStringLiteral("/Users/a/Library/Caches/Caf\u00E9  # 2 KB\n"
+                            "/Users/a/Library/Caches/Cafe\u0301  # 2 KB\n"
+                            "/Users/a/Library/Caches/Cafe\u0301/sub  # 1 KB\n")),
+        QString());
+    EXPECT_EQ(shapes(plan), (QList<Shape>{{"General|Caf\u00E9 · Cache|0",
+                                           2000,
+                                           "2 KB",
+                                           true,
+                                           {"/Users/a/Library/Caches/Caf\u00E9"}}}));
+}
+
 TEST(CleanManifestTest, MergesBySectionAndTitleOnly)
 {
     const auto plan = CleanParsers::manifest(file(QStringLiteral("=== Dev ===\n"
