@@ -54,6 +54,7 @@ void WhitelistStore::setEntries(QStringList entries)
 
 void WhitelistStore::reload()
 {
+    m_loaded = true;
     const FileSystem::ReadResult read = m_fileSystem.readAll(m_filePath);
     if (read.status == FileSystem::ReadStatus::Missing) {
         m_readFailed = false;
@@ -73,6 +74,7 @@ void WhitelistStore::reload()
 
 void WhitelistStore::add(const QString &path)
 {
+    ensureLoaded();
     const QString entry = TextLines::trimmedWithLineBreaks(path);
     if (entry.isEmpty() || TextLines::containsLineBreak(entry)) {
         return;
@@ -89,12 +91,21 @@ void WhitelistStore::add(const QString &path)
 
 void WhitelistStore::remove(const QString &path)
 {
+    ensureLoaded();
     const qsizetype removed =
         m_entries.removeIf([&path](const QString &entry) { return samePath(entry, path); });
     if (removed > 0) {
         emit changed();
     }
     save();
+}
+
+void WhitelistStore::ensureLoaded()
+{
+    // An edit before the first read would otherwise write a list that never held the file's lines.
+    if (!m_loaded) {
+        reload();
+    }
 }
 
 void WhitelistStore::save()

@@ -52,6 +52,7 @@ signals:
 private:
     void setEntries(QStringList entries);
     void failSave();
+    void ensureLoaded();
 
     QString m_filePath;
     FileSystem &m_fileSystem;
@@ -60,6 +61,7 @@ private:
     // The file exists but its last read failed: the list shown is not what the file holds,
     // so writing it would throw the user's exclusions away.
     bool m_readFailed = false;
+    bool m_loaded = false;
 };
 
 } // namespace kelvo

@@ -99,6 +99,17 @@ TEST_F(WhitelistStoreTest, SaveWritesOnePathPerLineWithoutComments)
     EXPECT_EQ(readFile(path), "\n");
 }
 
+TEST_F(WhitelistStoreTest, AnEditBeforeTheFirstReadKeepsTheFilesPaths)
+{
+    writeFile(path, "/a\n/b\n");
+    store.add(QStringLiteral("/c"));
+    EXPECT_EQ(readFile(path), "/a\n/b\n/c\n");
+
+    WhitelistStore other{path, fs};
+    other.remove(QStringLiteral("/a"));
+    EXPECT_EQ(readFile(path), "/b\n/c\n");
+}
+
 TEST_F(WhitelistStoreTest, AddIgnoresEmptyMultiLineAndKnownPaths)
 {
     store.reload();
