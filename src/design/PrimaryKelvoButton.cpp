@@ -6,6 +6,7 @@
 #include "design/ThemeContext.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -92,7 +93,7 @@ void PrimaryKelvoButton::paintEvent(QPaintEvent *)
     p.setPen(color);
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         QPen ring(Shapes::withOpacity(ThemeContext::shared().palette().accent, 0.5), 2);
         p.setOpacity(1);
         p.strokePath(Shapes::capsule(QRectF(rect()).adjusted(1, 1, -1, -1)), ring);
@@ -104,6 +105,20 @@ void PrimaryKelvoButton::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange)
         update();
     QAbstractButton::changeEvent(event);
+}
+
+// The focus ring shows only for focus that came from the keyboard.
+void PrimaryKelvoButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void PrimaryKelvoButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace kelvo

@@ -34,11 +34,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     QString m_systemImage;
     std::function<void()> m_action;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace kelvo
