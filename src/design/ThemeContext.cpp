@@ -1,10 +1,16 @@
 #include "design/ThemeContext.h"
 
+#include "state/AppState.h"
+
 namespace kelvo {
 
 ThemeContext &ThemeContext::shared()
 {
-    static ThemeContext *instance = new ThemeContext;
+    static ThemeContext *instance = [] {
+        auto *context = new ThemeContext;
+        context->follow(AppState::shared());
+        return context;
+    }();
     return *instance;
 }
 
@@ -15,6 +21,14 @@ void ThemeContext::set(WeatherTheme theme, bool isDay)
     m_theme = theme;
     m_isDay = isDay;
     emit changed();
+}
+
+void ThemeContext::follow(AppState &state)
+{
+    disconnect(m_follow);
+    m_follow = connect(&state, &AppState::sceneChanged, this,
+                       [this, &state] { set(state.resolvedTheme(), state.isDaytime()); });
+    set(state.resolvedTheme(), state.isDaytime());
 }
 
 } // namespace kelvo

@@ -7,8 +7,11 @@
 
 namespace kelvo {
 
-// The weather theme and time of day every themed view draws in. Views ask for palette() each
-// time they paint and repaint on changed(), so the whole interface recolours at once.
+class AppState;
+
+// The weather theme and time of day every themed view draws in: AppState's theme in effect and
+// daytime flag. Views ask for palette() each time they paint and repaint on changed(), so the
+// whole interface recolours at once.
 class ThemeContext : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,9 @@ public:
     KelvoThemePalette palette() const { return KelvoThemePalette::palette(m_theme, m_isDay); }
 
     void set(WeatherTheme theme, bool isDay);
+    // Takes the theme from `state` now and whenever its scene changes (the shared context
+    // follows AppState::shared()).
+    void follow(AppState &state);
 
 signals:
     void changed();
@@ -28,6 +34,7 @@ private:
     ThemeContext() = default;
     WeatherTheme m_theme = WeatherTheme::Clear;
     bool m_isDay = true;
+    QMetaObject::Connection m_follow;
 };
 
 } // namespace kelvo

@@ -1,6 +1,7 @@
 #include "platform/Accessibility.h"
 
 #include "support/AsyncWait.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -8,7 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QMutex>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -42,30 +42,6 @@ public slots:
     }
 };
 
-class PrivateBus
-{
-public:
-    bool start()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted(5000))
-            return false;
-        if (!test::waitUntil([&] { return daemon.canReadLine(); }, 5000))
-            return false;
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        return !address.isEmpty();
-    }
-    ~PrivateBus()
-    {
-        daemon.terminate();
-        daemon.waitForFinished(3000);
-    }
-    QProcess daemon;
-    QString address;
-};
-
 class AccessibilityPortal : public ::testing::Test
 {
 protected:
@@ -74,10 +50,10 @@ protected:
         if (!bus.start())
             GTEST_SKIP() << "no dbus-daemon";
         // Must be set before the app's first use of the session bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         thread.start();
         portal.moveToThread(&thread);
-        server = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-portal"));
+        server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("fake-portal"));
         ASSERT_TRUE(server.isConnected());
         ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
         ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
@@ -95,7 +71,7 @@ protected:
         portal.values.insert(id, v);
     }
 
-    PrivateBus bus;
+    test::PrivateSessionBus bus;
     QThread thread;
     FakePortal portal;
     QDBusConnection server{QString()};

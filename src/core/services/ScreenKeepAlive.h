@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+namespace kelvo {
+
+// The keep-screen-awake switch: one display-sleep assertion, held while the switch is on. A
+// refusal by the system leaves it off without a message. Never stored: every launch starts off.
+namespace ScreenKeepAlive {
+
+// What views show: `enabled` is true exactly while the assertion is held.
+class Observer : public QObject
+{
+    Q_OBJECT
+public:
+    bool enabled() const { return m_enabled; }
+
+signals:
+    void changed();
+
+private:
+    friend void setEnabled(bool);
+    void publish(bool enabled);
+    bool m_enabled = false;
+};
+
+// GUI thread. true: ask for the assertion while none is held; false: release the held one.
+void setEnabled(bool on);
+// The held flag, read under the switch's lock.
+bool isEnabled();
+Observer &observer();
+
+} // namespace ScreenKeepAlive
+} // namespace kelvo
