@@ -14,6 +14,7 @@
 #include "support/FakeWorkspace.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMutex>
 #include <QPromise>
 #include <QTest>
@@ -28,6 +29,23 @@ namespace {
 void becomeActive()
 {
     emit AppActivation::shared().activeChanged(true);
+}
+
+// Showing a window makes the app active, which the rows count as an activation. Become active
+// first, so only the test's own activations count.
+void settleActivation()
+{
+    static QWidget *first = [] {
+        auto *w = new QWidget;
+        w->resize(10, 10);
+        w->show();
+        w->activateWindow();
+        return w;
+    }();
+    Q_UNUSED(first);
+    test::waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+                    3000);
+    QCoreApplication::processEvents();
 }
 
 // A probe that answers from a script of results and records when it ran.
@@ -62,6 +80,7 @@ class Probed : public ::testing::Test
 protected:
     void make(bool showGranted)
     {
+        settleActivation();
         view = std::make_unique<DiskPermissionAction>(
             QStringLiteral("Protected folders may be skipped during scans."), showGranted);
         view->setProbe(probe.function());
@@ -234,6 +253,7 @@ class Notifications : public ::testing::Test
 protected:
     void make()
     {
+        settleActivation();
         row = std::make_unique<NotificationPermissionRow>(center, workspace);
         row->setAlertPresenter([this](const QString &title, std::function<void()> dismissed) {
             alerts << title;
