@@ -1,6 +1,7 @@
 #include "platform/FileProbe.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
@@ -116,6 +117,20 @@ const QSet<QString> &packageExtensions()
     return extensions;
 }
 
+// Nothing when the item cannot be read, false for anything but a folder, else the test's
+// answer for the folder.
+template <typename Test> std::optional<bool> folderTest(const QString &path, Test test)
+{
+    const std::optional<FileStatus> status = FileProbe::linkStatus(path);
+    if (!status) {
+        return std::nullopt;
+    }
+    if (status->type != FileStatus::Type::Directory) {
+        return false;
+    }
+    return test(*status);
+}
+
 } // namespace
 
 std::optional<FileStatus> FileProbe::linkStatus(const QString &path, int *error)
@@ -129,6 +144,20 @@ std::optional<FileStatus> FileProbe::linkStatus(const QString &path, int *error)
         return std::nullopt;
     }
     return fromStat(st);
+}
+
+std::optional<FileStatus> FileProbe::plainItemStatus(const QString &path)
+{
+    // A link anywhere on the path, or a path not in standard form, resolves to another path.
+    if (path.isEmpty() || QFileInfo(path).canonicalFilePath() != path) {
+        return std::nullopt;
+    }
+    const std::optional<FileStatus> status = linkStatus(path);
+    if (!status || (status->type != FileStatus::Type::Regular &&
+                    status->type != FileStatus::Type::Directory)) {
+        return std::nullopt;
+    }
+    return status;
 }
 
 int FileProbe::tryOpen(const QString &path)
@@ -184,46 +213,36 @@ std::optional<OpenedFile> FileProbe::readRegularFile(const QString &path, qint64
 
 std::optional<bool> FileProbe::isPackage(const QString &path)
 {
-    const std::optional<FileStatus> status = linkStatus(path);
-    if (!status) {
-        return std::nullopt;
-    }
-    if (status->type != FileStatus::Type::Directory) {
-        return false;
-    }
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot + 1 >= name.size()) {
-        return false;
-    }
-    return packageExtensions().contains(name.mid(dot + 1).toLower());
+    return folderTest(path, [&](const FileStatus &) -> std::optional<bool> {
+        const QString name = path.section(QLatin1Char('/'), -1);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot <= 0 || dot + 1 >= name.size()) {
+            return false;
+        }
+        return packageExtensions().contains(name.mid(dot + 1).toLower());
+    });
 }
 
 std::optional<bool> FileProbe::isVolume(const QString &path)
 {
-    const std::optional<FileStatus> status = linkStatus(path);
-    if (!status) {
-        return std::nullopt;
-    }
-    if (status->type != FileStatus::Type::Directory) {
-        return false;
-    }
-    const std::optional<FileStatus> parent = linkStatus(path + QStringLiteral("/.."));
-    if (!parent) {
-        return std::nullopt;
-    }
-    if (parent->device != status->device) {
-        return true;
-    }
-    if (parent->inode == status->inode) {
-        return true; // the root of the file system
-    }
-    // A bind mount keeps the device of its source, so only the kernel's list tells.
-    QString cleaned = path;
-    while (cleaned.size() > 1 && cleaned.endsWith(QLatin1Char('/'))) {
-        cleaned.chop(1);
-    }
-    return mountPoints().contains(cleaned);
+    return folderTest(path, [&](const FileStatus &status) -> std::optional<bool> {
+        const std::optional<FileStatus> parent = linkStatus(path + QStringLiteral("/.."));
+        if (!parent) {
+            return std::nullopt;
+        }
+        if (parent->device != status.device) {
+            return true;
+        }
+        if (parent->inode == status.inode) {
+            return true; // the root of the file system
+        }
+        // A bind mount keeps the device of its source, so only the kernel's list tells.
+        QString cleaned = path;
+        while (cleaned.size() > 1 && cleaned.endsWith(QLatin1Char('/'))) {
+            cleaned.chop(1);
+        }
+        return mountPoints().contains(cleaned);
+    });
 }
 
 } // namespace kelvo

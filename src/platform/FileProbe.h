@@ -40,6 +40,10 @@ namespace FileProbe {
 // then holds the system's error number (ENOENT for an empty path).
 std::optional<FileStatus> linkStatus(const QString &path, int *error = nullptr);
 
+// The item, when the path names it in standard form with no symbolic link anywhere on it
+// (the item included) and it is a regular file or a folder; nothing otherwise.
+std::optional<FileStatus> plainItemStatus(const QString &path);
+
 // Opens the item read-only, without following a link at its end and without blocking, and
 // closes it at once: 0 when it opened, else the system's error number.
 int tryOpen(const QString &path);

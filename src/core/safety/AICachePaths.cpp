@@ -3,8 +3,6 @@
 #include "core/models/CleanParsers.h"
 #include "platform/FileProbe.h"
 
-#include <QFileInfo>
-
 namespace kelvo {
 
 const QStringList &AICachePaths::cacheFolderNames()
@@ -48,13 +46,8 @@ std::optional<QString> AICachePaths::identity(const QString &path, const QString
     if (!qualifiesByName(path, home)) {
         return std::nullopt;
     }
-    // A link anywhere on the path, the item included, resolves to another path.
-    if (QFileInfo(path).canonicalFilePath() != path) {
-        return std::nullopt;
-    }
-    const std::optional<FileStatus> status = FileProbe::linkStatus(path);
-    if (!status || (status->type != FileStatus::Type::Regular &&
-                    status->type != FileStatus::Type::Directory)) {
+    const std::optional<FileStatus> status = FileProbe::plainItemStatus(path);
+    if (!status) {
         return std::nullopt;
     }
     return QString::number(status->device) + QLatin1Char('-') + QString::number(status->inode);

@@ -53,13 +53,8 @@ std::optional<TrashMover::Identity> TrashMover::identity(const QString &path, co
             return std::nullopt;
         }
     }
-    // A link anywhere on the path, the item included, resolves to another path.
-    if (QFileInfo(path).canonicalFilePath() != path) {
-        return std::nullopt;
-    }
-    const std::optional<FileStatus> status = FileProbe::linkStatus(path);
-    if (!status || (status->type != FileStatus::Type::Regular &&
-                    status->type != FileStatus::Type::Directory)) {
+    const std::optional<FileStatus> status = FileProbe::plainItemStatus(path);
+    if (!status) {
         return std::nullopt;
     }
     for (QString folder = parentOf(path); folder.startsWith(root); folder = parentOf(folder)) {
