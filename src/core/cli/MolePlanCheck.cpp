@@ -1,6 +1,10 @@
 #include "core/cli/MoleUninstallSession.h"
 
+#include "core/models/TextLines.h"
+
 #include <QStringList>
+
+#include <utility>
 
 namespace kelvo::MoleCLI {
 namespace {
@@ -9,54 +13,15 @@ const QString kFilesHeader = QStringLiteral("Files to be removed:");
 const QString kDryRunDone = QStringLiteral("Dry run complete");
 const QString kPrompt = QStringLiteral("Enter confirm, ESC cancel:");
 
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A: // line feed
-    case 0x000B: // line tabulation
-    case 0x000C: // form feed
-    case 0x000D: // carriage return
-    case 0x0085: // next line
-    case 0x2028: // line separator
-    case 0x2029: // paragraph separator
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Only blanks and tabs count: other control characters are part of the engine's text.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedBlanks(QStringView piece)
-{
-    qsizetype from = 0;
-    qsizetype to = piece.size();
-    while (from < to && isBlank(piece[from])) {
-        ++from;
-    }
-    while (to > from && isBlank(piece[to - 1])) {
-        --to;
-    }
-    return piece.sliced(from, to - from).toString();
-}
-
-// Every break character ends a piece on its own, so "\r\n" leaves an empty piece, which goes
-// with the other empty ones.
+// The engine's lines without their indentation and trailing blanks, blank lines dropped: every
+// break character ends a piece on its own, so "\r\n" leaves an empty piece, which goes too.
 QStringList lines(const QString &text)
 {
     QStringList result;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || isLineBreak(text[i])) {
-            const QString piece = trimmedBlanks(QStringView(text).sliced(start, i - start));
-            if (!piece.isEmpty()) {
-                result.append(piece);
-            }
-            start = i + 1;
+    for (const QString &piece : TextLines::split(text)) {
+        QString line = TextLines::trimmed(piece);
+        if (!line.isEmpty()) {
+            result.append(std::move(line));
         }
     }
     return result;
