@@ -4,8 +4,8 @@
 // reads one raw keypress from its terminal, and removes the plan's files inside the sandbox
 // (Enter) or cancels (any other key).
 //
-// The apps and the plan text are those of UninstallCommand.cpp: keep the two in step, since
-// Kelvo compares the dry run's "Files to be removed:" block with this one line for line.
+// The apps and the plan text are the dry run's own (UninstallPlan.h), since Kelvo compares the
+// dry run's "Files to be removed:" block with this one line for line.
 //
 // Scenario keys (inside "uninstall" or global), besides the apps:
 //   planChange (bool)     the live block lists one file more than the dry run did
@@ -18,16 +18,13 @@
 //   linger (seconds)      after the removal, close the output and stay this long
 // Every byte read from the terminal is appended to .mo-sim/terminal-input.
 
-#include "Sim.h"
+#include "UninstallPlan.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QThread>
 
-#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -38,87 +35,11 @@
 
 namespace {
 
-// --- the dry run's model (UninstallCommand.cpp) ---
-
-QString sizeText(qint64 bytes)
-{
-    static const char *kUnits[] = {"KB", "MB", "GB", "TB"};
-    if (bytes < 1000) {
-        return QStringLiteral("%1 B").arg(bytes);
-    }
-    double value = bytes;
-    int unit = -1;
-    while (value >= 1000 && unit < 3) {
-        value /= 1000;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QString::fromLatin1(kUnits[unit]));
-}
-
-qint64 bytesUnder(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink()) {
-        return info.isSymLink() ? 0 : info.size();
-    }
-    qint64 total = 0;
-    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (!it.fileInfo().isSymLink()) {
-            total += it.fileInfo().size();
-        }
-    }
-    return total;
-}
-
-struct App
-{
-    QString name;
-    QString engineName;
-    QStringList files;
-    QStringList data;
-};
-
-QStringList texts(const QJsonValue &value)
-{
-    QStringList result;
-    for (const QJsonValue &item : value.toArray()) {
-        result.append(item.toString());
-    }
-    return result;
-}
-
-QList<App> installedApps(const mosim::Context &ctx)
-{
-    QList<App> apps;
-    const QJsonValue listed = ctx.option(QStringLiteral("apps"));
-    if (listed.isArray()) {
-        for (const QJsonValue &value : listed.toArray()) {
-            const QJsonObject entry = value.toObject();
-            App app;
-            app.name = entry.value(QStringLiteral("name")).toString();
-            const QJsonValue uninstallName = entry.value(QStringLiteral("uninstall_name"));
-            app.engineName = uninstallName.isString() ? uninstallName.toString() : app.name;
-            app.files = texts(entry.value(QStringLiteral("files")));
-            app.data = texts(entry.value(QStringLiteral("data")));
-            const QString path = entry.value(QStringLiteral("path")).toString();
-            if (app.files.isEmpty() && !path.isEmpty()) {
-                app.files.append(path);
-            }
-            apps.append(app);
-        }
-        return apps;
-    }
-    const QString folder = ctx.home + QStringLiteral("/Applications");
-    const QFileInfoList bundles = QDir(folder).entryInfoList({QStringLiteral("*.app")}, QDir::Dirs,
-                                                             QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &bundle : bundles) {
-        apps.append(App{
-            bundle.completeBaseName(), bundle.completeBaseName(), {bundle.absoluteFilePath()}, {}});
-    }
-    return apps;
-}
+using mosim::uninstall::App;
+using mosim::uninstall::bytesUnder;
+using mosim::uninstall::matchApps;
+using mosim::uninstall::planText;
+using mosim::uninstall::sizeText;
 
 struct Request
 {
@@ -142,23 +63,6 @@ Request parse(const QStringList &args)
     return request;
 }
 
-// The apps the names stand for, in the names' order; nothing when one name matches no app.
-std::optional<QList<App>> matchApps(const mosim::Context &ctx, const QStringList &names)
-{
-    const QList<App> apps = installedApps(ctx);
-    QList<App> matched;
-    for (const QString &name : names) {
-        const auto found = std::find_if(apps.begin(), apps.end(),
-                                        [&](const App &app) { return app.engineName == name; });
-        if (found == apps.end()) {
-            ctx.err(QStringLiteral("uninstall: no installed app named %1\n").arg(name));
-            return std::nullopt;
-        }
-        matched.append(*found);
-    }
-    return matched;
-}
-
 // The files the removal takes, in plan order.
 QStringList removedFiles(const QList<App> &apps, bool withData)
 {
@@ -170,40 +74,6 @@ QStringList removedFiles(const QList<App> &apps, bool withData)
         }
     }
     return files;
-}
-
-QString planText(const QList<App> &apps, const Request &request, bool changed)
-{
-    QString text = QStringLiteral("Matched %1 app(s):\n").arg(apps.size());
-    for (const App &app : apps) {
-        text += QStringLiteral("  • %1\n").arg(app.name);
-    }
-    text += QStringLiteral("\nFiles to be removed:\n");
-    QStringList kept;
-    for (const App &app : apps) {
-        for (const QString &file : app.files) {
-            text += QStringLiteral("  ✓ %1 , %2\n").arg(file, sizeText(bytesUnder(file)));
-        }
-        for (const QString &data : app.data) {
-            if (request.withData) {
-                text += QStringLiteral("  ✓ %1 , %2\n").arg(data, sizeText(bytesUnder(data)));
-            } else {
-                kept.append(data);
-            }
-        }
-    }
-    if (changed) {
-        // Something appeared since the dry run.
-        text += QStringLiteral("  ✓ %1/Library/Caches/%2.updater , 4.0 KB\n")
-                    .arg(QDir::homePath(), apps.first().name);
-    }
-    if (!kept.isEmpty()) {
-        text += QStringLiteral("Personal data kept:\n");
-        for (const QString &data : kept) {
-            text += QStringLiteral("  • %1\n").arg(data);
-        }
-    }
-    return text;
 }
 
 // --- the terminal ---
@@ -400,7 +270,7 @@ int uninstallInteractive(mosim::Context &ctx)
         }
     }
 
-    ctx.out(planText(apps, request, ctx.option(QStringLiteral("planChange")).toBool()));
+    ctx.out(planText(apps, request.withData, ctx.option(QStringLiteral("planChange")).toBool()));
     if (ctx.option(QStringLiteral("noPrompt")).toBool()) {
         ctx.line(QStringLiteral("Nothing was removed."));
         return 0;
@@ -462,7 +332,7 @@ int uninstallInteractive(mosim::Context &ctx)
 
     int failed = 0;
     for (const App &app : apps) {
-        ctx.line(QStringLiteral("Removing %1…").arg(app.name));
+        ctx.line(QStringLiteral("Removing %1…").arg(app.name()));
         QStringList own = app.files;
         if (request.withData) {
             own += app.data;

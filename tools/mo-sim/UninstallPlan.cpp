@@ -1,0 +1,160 @@
+#include "UninstallPlan.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace mosim::uninstall {
+namespace {
+
+QStringList texts(const QJsonValue &value)
+{
+    QStringList result;
+    for (const QJsonValue &item : value.toArray()) {
+        result.append(item.toString());
+    }
+    return result;
+}
+
+QString fileLine(const QString &path)
+{
+    return QStringLiteral("  ✓ %1 , %2\n").arg(path, sizeText(bytesUnder(path)));
+}
+
+} // namespace
+
+QString App::name() const
+{
+    return entry.value(QStringLiteral("name")).toString();
+}
+
+QString App::engineName() const
+{
+    const QJsonValue uninstallName = entry.value(QStringLiteral("uninstall_name"));
+    return uninstallName.isString() ? uninstallName.toString() : name();
+}
+
+QString App::path() const
+{
+    return entry.value(QStringLiteral("path")).toString();
+}
+
+QString sizeText(qint64 bytes)
+{
+    static const char *kUnits[] = {"KB", "MB", "GB", "TB"};
+    if (bytes < 1000) {
+        return QStringLiteral("%1 B").arg(bytes);
+    }
+    double value = bytes;
+    int unit = -1;
+    while (value >= 1000 && unit < 3) {
+        value /= 1000;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QString::fromLatin1(kUnits[unit]));
+}
+
+qint64 bytesUnder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink()) {
+        return info.isSymLink() ? 0 : info.size();
+    }
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink()) {
+            total += it.fileInfo().size();
+        }
+    }
+    return total;
+}
+
+QList<App> installedApps(const Context &ctx)
+{
+    QList<App> apps;
+    const QJsonValue listed = ctx.option(QStringLiteral("apps"));
+    if (listed.isArray()) {
+        for (const QJsonValue &value : listed.toArray()) {
+            QJsonObject entry = value.toObject();
+            App app;
+            app.files = texts(entry.take(QStringLiteral("files")));
+            app.data = texts(entry.take(QStringLiteral("data")));
+            app.entry = entry;
+            if (app.files.isEmpty() && !app.path().isEmpty()) {
+                app.files.append(app.path());
+            }
+            apps.append(app);
+        }
+        return apps;
+    }
+    const QString folder = ctx.home + QStringLiteral("/Applications");
+    const QFileInfoList bundles = QDir(folder).entryInfoList({QStringLiteral("*.app")}, QDir::Dirs,
+                                                             QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &bundle : bundles) {
+        App app;
+        app.entry = {{QStringLiteral("name"), bundle.completeBaseName()},
+                     {QStringLiteral("source"), QStringLiteral("Manual")},
+                     {QStringLiteral("path"), bundle.absoluteFilePath()},
+                     {QStringLiteral("size"), sizeText(bytesUnder(bundle.absoluteFilePath()))}};
+        app.files.append(bundle.absoluteFilePath());
+        apps.append(app);
+    }
+    return apps;
+}
+
+std::optional<QList<App>> matchApps(const Context &ctx, const QStringList &names)
+{
+    const QList<App> apps = installedApps(ctx);
+    QList<App> matched;
+    for (const QString &name : names) {
+        const auto found = std::find_if(apps.begin(), apps.end(),
+                                        [&](const App &app) { return app.engineName() == name; });
+        if (found == apps.end()) {
+            ctx.err(QStringLiteral("uninstall: no installed app named %1\n").arg(name));
+            return std::nullopt;
+        }
+        matched.append(*found);
+    }
+    return matched;
+}
+
+QString planText(const QList<App> &apps, bool withData, bool changed)
+{
+    QString text = QStringLiteral("Matched %1 app(s):\n").arg(apps.size());
+    for (const App &app : apps) {
+        text += QStringLiteral("  • %1\n").arg(app.name());
+    }
+    text += QStringLiteral("\nFiles to be removed:\n");
+    QStringList kept;
+    for (const App &app : apps) {
+        for (const QString &file : app.files) {
+            text += fileLine(file);
+        }
+        for (const QString &data : app.data) {
+            if (withData) {
+                text += fileLine(data);
+            } else {
+                kept.append(data);
+            }
+        }
+    }
+    if (changed && !apps.isEmpty()) {
+        // Something appeared since the dry run.
+        text += QStringLiteral("  ✓ %1/Library/Caches/%2.updater , 4.0 KB\n")
+                    .arg(QDir::homePath(), apps.first().name());
+    }
+    if (!kept.isEmpty()) {
+        text += QStringLiteral("Personal data kept:\n");
+        for (const QString &data : kept) {
+            text += QStringLiteral("  • %1\n").arg(data);
+        }
+    }
+    return text;
+}
+
+} // namespace mosim::uninstall
