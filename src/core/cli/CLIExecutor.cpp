@@ -4,6 +4,7 @@
 #include "core/cli/CLIError.h"
 #include "core/cli/EngineDisplay.h"
 #include "core/cli/LaunchError.h"
+#include "core/cli/UniqueFd.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -49,56 +50,13 @@ Clock::time_point deadlineAfter(double seconds)
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
 }
 
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd &operator=(Fd &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd() { reset(); }
-
-    int get() const { return m_fd; }
-    void reset()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-private:
-    int m_fd = -1;
-};
+using Fd = UniqueFd;
 
 struct Pipe
 {
     Fd read;
     Fd write;
 };
-
-// Keeps pipe ends above 0-2, so dup2 onto the child's standard streams always clears
-// close-on-exec (a dup2 onto itself would not).
-int liftAboveStandardStreams(int fd)
-{
-    if (fd >= 3) {
-        return fd;
-    }
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return moved;
-}
 
 // Close-on-exec from the start, so a child started by a concurrent run never inherits
 // another run's pipe (which would keep that run's stream open).

@@ -6,6 +6,7 @@
 #include "core/cli/EngineSessionError.h"
 #include "core/cli/LaunchError.h"
 #include "core/cli/MolePathResolver.h"
+#include "core/cli/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,7 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -67,28 +67,6 @@ QString cleaned(QByteArrayView bytes)
 {
     return EngineDisplay::stripEscapeCodes(QString::fromUtf8(bytes));
 }
-
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-
-    int get() const { return m_fd; }
-    void reset()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // Reaps a child that was sent the termination signal; kills its whole group when it outlives
 // the grace period, so a stopped removal is really stopped.
@@ -267,20 +245,26 @@ public:
         if (::openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0) {
             throw EngineSessionError(EngineSessionError::Kind::FileReadUnknown, errno);
         }
-        m_controller = std::make_unique<Fd>(controller);
-        m_terminal = std::make_unique<Fd>(terminal);
+        m_controller = UniqueFd(controller);
         ::fcntl(controller, F_SETFD, FD_CLOEXEC);
         ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+        m_terminal = UniqueFd(liftAboveStandardStreams(terminal));
+        if (m_terminal.get() < 0) {
+            throw EngineSessionError(EngineSessionError::Kind::FileReadUnknown, errno);
+        }
 
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
             throw LaunchError(errno, m_engine);
         }
-        m_output = std::make_unique<Fd>(pipeEnds[0]);
-        Fd writeEnd(pipeEnds[1]);
-        ::fcntl(pipeEnds[0], F_SETFL, ::fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
+        m_output = UniqueFd(pipeEnds[0]);
+        UniqueFd writeEnd(liftAboveStandardStreams(pipeEnds[1]));
+        if (writeEnd.get() < 0) {
+            throw LaunchError(errno, m_engine);
+        }
+        ::fcntl(m_output.get(), F_SETFL, ::fcntl(m_output.get(), F_GETFL) | O_NONBLOCK);
 
-        m_child.spawn(m_engine, m_arguments, terminal, writeEnd.get());
+        m_child.spawn(m_engine, m_arguments, m_terminal.get(), writeEnd.get());
         writeEnd.reset(); // the engine holds the only writer now, so its exit ends the output
         m_deadline = Clock::now() + m_limits.session;
 
@@ -300,7 +284,7 @@ private:
             if (expired()) {
                 throw CLIError::timedOut();
             }
-            pollfd watched{m_output->get(), POLLIN, 0};
+            pollfd watched{m_output.get(), POLLIN, 0};
             const int ready = ::poll(&watched, 1, static_cast<int>(m_limits.poll.count()));
             if (ready < 0) {
                 if (errno == EINTR) {
@@ -334,7 +318,7 @@ private:
         qsizetype total = 0;
         char chunk[65536];
         while (m_buffer.size() <= m_limits.outputCap) {
-            const ssize_t n = ::read(m_output->get(), chunk, sizeof chunk);
+            const ssize_t n = ::read(m_output.get(), chunk, sizeof chunk);
             if (n > 0) {
                 m_buffer.append(chunk, static_cast<qsizetype>(n));
                 total += n;
@@ -397,7 +381,7 @@ private:
     bool writeByte(char byte)
     {
         for (;;) {
-            const ssize_t n = ::write(m_controller->get(), &byte, 1);
+            const ssize_t n = ::write(m_controller.get(), &byte, 1);
             if (n == 1) {
                 return true;
             }
@@ -433,9 +417,9 @@ private:
     UninstallLimits m_limits;
 
     // Declared before the child so the engine is signalled before its terminal is closed.
-    std::unique_ptr<Fd> m_controller;
-    std::unique_ptr<Fd> m_terminal;
-    std::unique_ptr<Fd> m_output;
+    UniqueFd m_controller;
+    UniqueFd m_terminal;
+    UniqueFd m_output;
     Child m_child;
     Clock::time_point m_deadline;
     QByteArray m_buffer;
