@@ -5,6 +5,7 @@
 #include "core/cli/EngineDisplay.h"
 #include "core/cli/EngineSessionError.h"
 #include "core/cli/LaunchError.h"
+#include "core/cli/MoleCLI.h"
 #include "core/cli/MolePathResolver.h"
 #include "core/cli/UniqueFd.h"
 
@@ -48,20 +49,6 @@ constexpr std::chrono::seconds kKillGrace{2};
 // through a helper program behind the user's back.
 const char *const kDroppedVariables[] = {"MOLE_TEST_MODE", "MOLE_DELETE_MODE", "MOLE_DRY_RUN",
                                          "SUDO_ASKPASS", "SUDO_ASKPASS_REQUIRE"};
-
-bool namesFit(const QStringList &names)
-{
-    if (names.isEmpty()) {
-        return false;
-    }
-    for (const QString &name : names) {
-        if (name.isEmpty() || name.startsWith(QLatin1Char('-')) ||
-            name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 QString cleaned(QByteArrayView bytes)
 {
@@ -433,7 +420,9 @@ QFuture<bool> uninstall(const QString &engine, const QStringList &names, bool wi
                         bool permanent, const QString &preview, ConfirmRemoval confirm,
                         const UninstallLimits &limits)
 {
-    if (!namesFit(names)) {
+    // The dry run's own rule: besides line breaks, a NUL would cut the argument short and
+    // hand the engine another name than the one reviewed.
+    if (!acceptsAppNames(names)) {
         return QtFuture::makeExceptionalFuture<bool>(CLIError::cancelled());
     }
     QStringList arguments{QStringLiteral("uninstall")};

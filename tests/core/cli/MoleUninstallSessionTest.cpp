@@ -409,7 +409,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"dash", {QStringLiteral("-rf")}},
                       NameCase{"double_dash", {QStringLiteral("Foo"), QStringLiteral("--dry-run")}},
                       NameCase{"line_feed", {QStringLiteral("Foo\nBar")}},
-                      NameCase{"carriage_return", {QStringLiteral("Foo\r")}}),
+                      NameCase{"carriage_return", {QStringLiteral("Foo\r")}},
+                      // would reach the engine as "Foo"
+                      NameCase{"nul", {QString::fromUtf8("Foo\0Bar", 7)}},
+                      NameCase{"line_separator", {QStringLiteral("Foo\u2028Bar")}}),
     [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
 
 TEST_F(UninstallSessionTest, OtherEngineThanThePreviewsIsRefused)
