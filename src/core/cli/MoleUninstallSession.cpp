@@ -55,23 +55,28 @@ QString cleaned(QByteArrayView bytes)
     return EngineDisplay::stripEscapeCodes(QString::fromUtf8(bytes));
 }
 
-// Reaps a child that was sent the termination signal; kills its whole group when it outlives
-// the grace period, so a stopped removal is really stopped.
+// Ends a child that was sent the termination signal. After the grace period, or as soon as the
+// child is gone, its whole group is killed: helpers it started would otherwise go on removing
+// after the session was reported stopped. The child is only reaped afterwards, so its id (the
+// group's id) cannot pass to another process meanwhile.
 void reapLater(pid_t pid)
 {
     QThreadPool *pool = pools::utility();
     pool->start([pid] {
         const auto until = Clock::now() + kKillGrace;
         while (Clock::now() < until) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid || (done < 0 && errno != EINTR)) {
-                return;
+            siginfo_t info{};
+            const int result =
+                ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (result == 0 && info.si_pid == pid) {
+                break; // exited, not yet reaped
+            }
+            if (result < 0 && errno != EINTR) {
+                return; // not ours to reap any more
             }
             QThread::msleep(20);
         }
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
+        ::killpg(pid, SIGKILL);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

@@ -325,6 +325,44 @@ TEST_F(UninstallSessionTest, EngineThatClosesItsOutputButStaysIsStopped)
     EXPECT_TRUE(test::waitUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 5000));
 }
 
+// An engine that hands its work to a helper process: a stopped session stops the helper too,
+// even though the engine itself obeys the termination signal at once.
+TEST_F(UninstallSessionTest, StoppedEngineTakesItsHelpersAlong)
+{
+    const QString helperPid = home + QStringLiteral("/helper.pid");
+    test::writeScript(sim.path,
+                      QStringLiteral("sleep 30 &\n"
+                                     "echo $! > '%1'\n"
+                                     "printf 'Matched 1 app(s):\\nFiles to be removed:\\n"
+                                     "  Foo.app\\nRemove 1 app? Enter confirm, ESC cancel: '\n"
+                                     "wait\n")
+                          .arg(helperPid));
+    const Outcome outcome =
+        remove({QStringLiteral("Foo")}, answer(true), {}, true, false,
+               QStringLiteral("Files to be removed:\n  Other.app\nDry run complete\n"));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->errorDescription(),
+              QStringLiteral("Removal plan changed. Refresh the preview and review it again."));
+    EXPECT_EQ(asked, 0);
+
+    const pid_t helper = static_cast<pid_t>(test::readFile(helperPid).trimmed().toLong());
+    ASSERT_GT(helper, 0);
+    // Gone, or a zombie that its new parent has yet to collect.
+    const auto gone = [helper] {
+        if (::kill(helper, 0) != 0) {
+            return true;
+        }
+        const QByteArray stat = test::readFile(QStringLiteral("/proc/%1/stat").arg(helper));
+        const qsizetype close = stat.lastIndexOf(')');
+        return close > 0 && stat.mid(close + 2, 1) == "Z";
+    };
+    const bool stopped = test::waitUntil(gone, 5000);
+    if (!stopped) {
+        ::kill(helper, SIGKILL);
+    }
+    EXPECT_TRUE(stopped);
+}
+
 TEST_F(UninstallSessionTest, ConfirmationAfterTheEngineWentIsCancelled)
 {
     const Outcome outcome = remove(kFooBar, [this] {
