@@ -25,6 +25,23 @@ AtmosphereBackground::AtmosphereBackground(KelvoRenderGate *gate, QWidget *paren
     connect(&Accessibility::shared(), &Accessibility::changed, this,
             &AtmosphereBackground::reschedule);
     m_frameTime = atmosphere::weatherTime(m_clock(), reduced());
+
+    m_fade.setDuration(550);
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_fade.setEasingCurve(easeInOut);
+    m_fade.setStartValue(1.0);
+    m_fade.setEndValue(0.0);
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_fade, &QVariantAnimation::finished, this, [this] {
+        m_fadingOut = {};
+        update();
+    });
+}
+
+bool AtmosphereBackground::isFading() const
+{
+    return m_fade.state() == QAbstractAnimation::Running;
 }
 
 bool AtmosphereBackground::reduced() const
@@ -33,8 +50,15 @@ bool AtmosphereBackground::reduced() const
 }
 
 void AtmosphereBackground::setScene(const KelvoThemePalette &palette, WeatherTheme weather,
-                                    bool isDay)
+                                    bool isDay, bool animate)
 {
+    m_fade.stop();
+    m_fadingOut = {};
+    if (animate && !reduced() && isVisible() && !size().isEmpty()) {
+        // The scene as it shows now, weather included, fades out over the new one.
+        m_fadingOut = grab();
+        m_fade.start();
+    }
     m_palette = palette;
     m_weather = weather;
     m_isDay = isDay;
@@ -117,6 +141,10 @@ void AtmosphereBackground::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.drawPixmap(0, 0, m_still);
     atmosphere::paint(p, atmosphere::weatherLayer(m_palette, m_weather, m_frameTime, size));
+    if (!m_fadingOut.isNull()) {
+        p.setOpacity(m_fade.currentValue().toDouble());
+        p.drawPixmap(0, 0, m_fadingOut);
+    }
     ++m_framesPainted;
 }
 

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -26,7 +27,11 @@ class AtmosphereBackground : public QWidget
 public:
     explicit AtmosphereBackground(KelvoRenderGate *gate = nullptr, QWidget *parent = nullptr);
 
-    void setScene(const KelvoThemePalette &palette, WeatherTheme weather, bool isDay);
+    // With `animate`, the old scene fades into the new one over 0.55 seconds (ease in and out),
+    // except under Reduce Motion, where it swaps at once.
+    void setScene(const KelvoThemePalette &palette, WeatherTheme weather, bool isDay,
+                  bool animate = false);
+    bool isFading() const;
     WeatherTheme weather() const { return m_weather; }
     bool isDay() const { return m_isDay; }
 
@@ -60,7 +65,9 @@ private:
     std::function<QDateTime()> m_clock;
     double m_frameTime = 0;
     int m_framesPainted = 0;
-    QPixmap m_still; // sky and landscape for the current size and scene
+    QPixmap m_still;     // sky and landscape for the current size and scene
+    QPixmap m_fadingOut; // the previous scene while it fades
+    QVariantAnimation m_fade;
 };
 
 } // namespace kelvo

@@ -5,8 +5,11 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
@@ -31,10 +34,10 @@ struct Look
 Look look()
 {
     if (ThemeContext::shared().palette().dark())
-        return {QColor(40, 42, 48, 246), QColor(255, 255, 255, 40), QColor(255, 255, 255, 235),
+        return {QColor(40, 42, 48), QColor(255, 255, 255, 40), QColor(255, 255, 255, 235),
                 QColor(255, 255, 255, 90), QColor(255, 255, 255, 36)};
-    return {QColor(246, 246, 248, 248), QColor(0, 0, 0, 36), QColor(0, 0, 0, 222),
-            QColor(0, 0, 0, 80), QColor(0, 0, 0, 28)};
+    return {QColor(246, 246, 248), QColor(0, 0, 0, 36), QColor(0, 0, 0, 222), QColor(0, 0, 0, 80),
+            QColor(0, 0, 0, 28)};
 }
 
 } // namespace
@@ -43,14 +46,34 @@ KelvoMenuStyle::KelvoMenuStyle() : QProxyStyle(QStyleFactory::create(QStringLite
 {
 }
 
+namespace {
+
+// Rounds the menu's window with a mask, which works with or without a compositor.
+class RoundedMask : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto *menu = static_cast<QWidget *>(watched);
+            const QPainterPath shape =
+                Shapes::continuousRoundedRect(QRectF(menu->rect()), kPanelRadius);
+            menu->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void KelvoMenuStyle::apply(QMenu *menu)
 {
     static KelvoMenuStyle *style = new KelvoMenuStyle;
     menu->setStyle(style);
     menu->setFont(Fonts::system(13));
-    menu->setAttribute(Qt::WA_TranslucentBackground);
-    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint |
-                         Qt::NoDropShadowWindowHint);
+    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint);
+    menu->installEventFilter(new RoundedMask(menu));
 }
 
 int KelvoMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,

@@ -142,3 +142,20 @@ TEST_F(Backdrop, GrabsDayAndNight)
                                            day ? QStringLiteral("day") : QStringLiteral("night"))));
     }
 }
+
+TEST_F(Backdrop, ThemeChangeFadesUnlessMotionIsReduced)
+{
+    show(WeatherTheme::Clear);
+    view->setScene(KelvoThemePalette::palette(WeatherTheme::Storm, true), WeatherTheme::Storm, true,
+                   true);
+    EXPECT_TRUE(view->isFading());
+    EXPECT_EQ(view->weather(), WeatherTheme::Storm);
+    ASSERT_TRUE(test::waitUntil([&] { return !view->isFading(); }, 2000));
+
+    Accessibility::shared().setOverride(Accessibility::Setting::ReduceMotion, true);
+    view->setScene(KelvoThemePalette::palette(WeatherTheme::Winter, false), WeatherTheme::Winter,
+                   false, true);
+    EXPECT_FALSE(view->isFading());
+    EXPECT_EQ(view->weather(), WeatherTheme::Winter);
+    EXPECT_FALSE(view->isDay());
+}
