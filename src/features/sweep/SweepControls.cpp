@@ -2,13 +2,16 @@
 
 #include "design/Fonts.h"
 #include "design/Shapes.h"
+#include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -16,6 +19,8 @@
 
 namespace kelvo {
 namespace {
+
+constexpr qreal kDisclosureGap = 6;
 
 QFont checkboxFont()
 {
@@ -27,6 +32,28 @@ QFont checkboxFont()
 QString plainToolTip(const QString &text)
 {
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+void useSlimScrollBar(QAbstractScrollArea *area)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    auto apply = [bar] {
+        const QColor thumb = Shapes::withOpacity(ThemeContext::shared().palette().ink, 0.28);
+        const QColor hover = Shapes::withOpacity(ThemeContext::shared().palette().ink, 0.45);
+        bar->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: 11px;"
+                           " margin: 6px 3px 6px 0; }"
+                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px;"
+                           " min-height: 32px; }"
+                           "QScrollBar::handle:vertical:hover { background: %2; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                           " { height: 0; border: none; background: none; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                           " { background: none; }")
+                .arg(thumb.name(QColor::HexArgb), hover.name(QColor::HexArgb)));
+    };
+    apply();
+    QObject::connect(&ThemeContext::shared(), &ThemeContext::changed, bar, apply);
 }
 
 SweepCheckbox::SweepCheckbox(const QString &title, QWidget *parent) : QAbstractButton(parent)
@@ -155,6 +182,49 @@ void SweepLinkButton::leaveEvent(QEvent *)
 {
     m_hovered = false;
     update();
+}
+
+SweepDisclosure::SweepDisclosure(const QString &title, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(title);
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(title);
+    connect(&ThemeContext::shared(), &ThemeContext::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize SweepDisclosure::sizeHint() const
+{
+    const QFontMetricsF fm(checkboxFont());
+    const qreal chevron = Symbols::width(QStringLiteral("chevron.right"), 11);
+    return {int(std::ceil(chevron + kDisclosureGap + fm.horizontalAdvance(text()))) + 4,
+            int(std::ceil(fm.height())) + 6};
+}
+
+void SweepDisclosure::paintEvent(QPaintEvent *)
+{
+    const KelvoThemePalette palette = ThemeContext::shared().palette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) {
+        p.setOpacity(0.45);
+    } else if (isDown()) {
+        p.setOpacity(0.7);
+    }
+    const qreal chevron = Symbols::width(QStringLiteral("chevron.right"), 11);
+    Symbols::paint(p, QRectF(0, 0, chevron, height()),
+                   isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                   palette.secondaryInk, 11);
+    p.setFont(checkboxFont());
+    p.setPen(palette.ink);
+    p.drawText(QRectF(chevron + kDisclosureGap, 0, width(), height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        p.strokePath(
+            Shapes::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4),
+            QPen(Shapes::withOpacity(palette.accent, 0.6), 1.5));
+    }
 }
 
 ElidedLabel::ElidedLabel(const QString &text, const QFont &font, QWidget *parent)

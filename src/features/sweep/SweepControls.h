@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QWidget>
 
+class QAbstractScrollArea;
+
 namespace kelvo {
 
 // A checkbox-style switch: a small rounded box, accent-filled with a check mark while on,
@@ -50,6 +52,21 @@ private:
     bool m_hovered = false;
 };
 
+// The title of a collapsible group: a chevron (right while closed, down while open) and the
+// title; clicking it opens or closes the group.
+class SweepDisclosure : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit SweepDisclosure(const QString &title, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
 // One line of outside text (a file name), cut short with an ellipsis when it does not fit;
 // the tooltip then shows it whole. Always plain text.
 class ElidedLabel : public QWidget
@@ -72,6 +89,10 @@ private:
     QString m_text;
     QFont m_font;
 };
+
+// Gives the area's vertical scroll bar the slim overlay look (a rounded thumb in the ink colour,
+// no arrows, no track), recoloured with the theme.
+void useSlimScrollBar(QAbstractScrollArea *area);
 
 // A tooltip text that shows `text` as written, never as markup.
 QString plainToolTip(const QString &text);

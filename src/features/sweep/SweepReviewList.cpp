@@ -7,6 +7,7 @@
 #include "design/TabularDigits.h"
 #include "design/TextStyle.h"
 #include "design/ThemeContext.h"
+#include "features/sweep/SweepControls.h"
 #include "features/sweep/SweepReviewModel.h"
 
 #include <QApplication>
@@ -281,6 +282,7 @@ SweepReviewList::SweepReviewList(QWidget *parent)
     m_view->setAutoFillBackground(false);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->verticalScrollBar()->setSingleStep(24);
+    useSlimScrollBar(m_view);
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
     connect(m_view, &QListView::clicked, this, &SweepReviewList::toggleRow);

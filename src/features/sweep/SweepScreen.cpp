@@ -1,12 +1,13 @@
 #include "features/sweep/SweepScreen.h"
 
-#include "design/UnavailableScreen.h"
+#include "features/sweep/SweepView.h"
+#include "features/sweep/SweepViewModel.h"
 
 namespace kelvo::SweepScreen {
 
-QWidget *build(AppState &, QWidget *parent)
+QWidget *build(AppState &state, QWidget *parent)
 {
-    auto *screen = new UnavailableScreen(QStringLiteral("Sweep"), {}, parent);
+    auto *screen = new SweepView(SweepViewModel::create(), state, parent);
     screen->setObjectName(QStringLiteral("screen-sweep"));
     return screen;
 }

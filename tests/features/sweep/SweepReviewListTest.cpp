@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QTest>
@@ -150,6 +151,32 @@ TEST_F(SweepReviewListTest, GrabsInTwoThemes)
         QApplication::processEvents();
         EXPECT_TRUE(saveGrab(stage, QString::fromUtf8(name)));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SweepReviewListTest, ThousandsOfRowsStayQuick)
+{
+    QList<CleanPlanItem> many;
+    for (int i = 0; i < 5000; ++i) {
+        many << item(QStringLiteral("Section %1").arg(i % 40), QStringLiteral("Row %1").arg(i),
+                     1000 + i,
+                     {QDir::homePath() + QStringLiteral("/Library/Caches/row-%1").arg(i)});
+    }
+    QElapsedTimer timer;
+    timer.start();
+    list.showItems(many, true, false, false);
+    QApplication::processEvents();
+    const qint64 first = timer.restart();
+    many[4321].selected = false;
+    list.showItems(many, true, false, false);
+    QApplication::processEvents();
+    const qint64 toggle = timer.elapsed();
+    EXPECT_EQ(list.model()->rowCount(), 5040);
+    EXPECT_LT(first, 3000);
+    EXPECT_LT(toggle, 500);
 }
 
 } // namespace
