@@ -54,20 +54,23 @@ Invocation invocation(const QString &engine, const QStringList &arguments, doubl
     return run;
 }
 
+// One prepared run through CLIExecutor.
+QFuture<QString> execute(const Invocation &run)
+{
+    if (run.confirming) {
+        return CLIExecutor::runConfirming(run.engine, run.arguments, std::nullopt,
+                                          run.timeoutSeconds);
+    }
+    return CLIExecutor::run(run.engine, run.arguments, std::nullopt, run.timeoutSeconds,
+                            std::nullopt, run.stdoutOnly);
+}
+
 // `prepare` runs on the userInitiated pool, where the lookup may block for minutes; it checks
 // what it must and returns the run, or throws. The run itself goes through CLIExecutor.
 template <typename Prepare> QFuture<QString> start(Prepare prepare)
 {
     return QtConcurrent::run(pools::userInitiated(), std::move(prepare))
-        .then(QtFuture::Launch::Sync,
-              [](const Invocation &run) {
-                  if (run.confirming) {
-                      return CLIExecutor::runConfirming(run.engine, run.arguments, std::nullopt,
-                                                        run.timeoutSeconds);
-                  }
-                  return CLIExecutor::run(run.engine, run.arguments, std::nullopt,
-                                          run.timeoutSeconds, std::nullopt, run.stdoutOnly);
-              })
+        .then(QtFuture::Launch::Sync, execute)
         .unwrap();
 }
 
@@ -125,8 +128,8 @@ bool acceptsAppName(const QString &name)
 
 QFuture<QString> cleanDryRun()
 {
-    return startResolved({QStringLiteral("clean"), QStringLiteral("--dry-run")}, kDryRunLimit,
-                         false);
+    return cleanDryRunWithEngine().then(QtFuture::Launch::Sync,
+                                        [](const EngineOutput &run) { return run.output; });
 }
 
 QFuture<EngineOutput> cleanDryRunWithEngine()
@@ -140,11 +143,10 @@ QFuture<EngineOutput> cleanDryRunWithEngine()
                              })
         .then(QtFuture::Launch::Sync,
               [](const Invocation &run) {
-                  return CLIExecutor::run(run.engine, run.arguments, std::nullopt,
-                                          run.timeoutSeconds, std::nullopt, run.stdoutOnly)
-                      .then(QtFuture::Launch::Sync, [engine = run.engine](const QString &output) {
-                          return EngineOutput{engine, output};
-                      });
+                  return execute(run).then(QtFuture::Launch::Sync,
+                                           [engine = run.engine](const QString &output) {
+                                               return EngineOutput{engine, output};
+                                           });
               })
         .unwrap();
 }
