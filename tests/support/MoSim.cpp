@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 
 #include <stdexcept>
 
@@ -20,10 +21,21 @@ MoSim MoSim::install(const QString &home)
     if (!QFile::copy(QStringLiteral(KELVO_MO_SIM_PATH), sim.path)) {
         throw std::runtime_error("cannot install mo-sim");
     }
-    QFile::setPermissions(sim.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
+    QFile::setPermissions(sim.path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     writeFile(sim.home + QStringLiteral("/.mo-sim/sandbox"), "kelvo test sandbox\n");
     return sim;
+}
+
+MoSim::Run MoSim::run(const QStringList &args, const QByteArray &input) const
+{
+    QProcess process;
+    process.start(path, args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 void MoSim::setScenario(const QJsonObject &scenario) const

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace kelvo::test {
 
@@ -14,6 +15,15 @@ struct MoSim
     QString path;
 
     static MoSim install(const QString &home = QString());
+
+    // One run of the stand-in itself, with these arguments and standard input.
+    struct Run
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Run run(const QStringList &args, const QByteArray &input = {}) const;
 
     // Writes the scenario file the stand-in reads on every run.
     void setScenario(const QJsonObject &scenario) const;

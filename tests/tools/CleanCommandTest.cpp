@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -16,24 +15,6 @@ namespace kelvo {
 namespace {
 
 using test::MoSim;
-
-struct SimRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-SimRun runSim(const MoSim &sim, const QStringList &args, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(sim.path, args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(10000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 void fill(const QString &path, qsizetype bytes)
 {
@@ -100,7 +81,7 @@ TEST(CleanCommandTest, DryRunTextAndCleanListParseIntoTheSamePlan)
     const MoSim sim = MoSim::install();
     sim.setScenario(QJsonObject{{"clean", QJsonObject{{"writeCleanList", true}, {"color", true}}}});
 
-    const SimRun run = runSim(sim, {"clean", "--dry-run"});
+    const MoSim::Run run = sim.run({"clean", "--dry-run"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QChar(0x1B)));
     const CleanPlan fromText = CleanParsers::parseDryRun(run.out);
@@ -131,11 +112,11 @@ TEST(CleanCommandTest, RealRunRemovesExactlyWhatTheDryRunListed)
 {
     fillSampleHome();
     const MoSim sim = MoSim::install();
-    ASSERT_EQ(runSim(sim, {"clean", "--dry-run"}).exitCode, 0);
+    ASSERT_EQ(sim.run({"clean", "--dry-run"}).exitCode, 0);
     // Arrives after the review: the real run must leave it.
     fill("Library/Caches/late.arrival/blob", 1000);
 
-    const SimRun run = runSim(sim, {"clean"}, "y\n");
+    const MoSim::Run run = sim.run({"clean"}, "y\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Space freed: 5.4MB | Items cleaned: 4")) << run.out.toStdString();
     for (const char *gone :
@@ -151,7 +132,7 @@ TEST(CleanCommandTest, RealRunRemovesExactlyWhatTheDryRunListed)
     EXPECT_EQ(sim.lastRun().value("stdin").toString(), "y\n");
 
     // The reviewed plan is used up; a second run removes nothing more.
-    const SimRun again = runSim(sim, {"clean"}, "y\n");
+    const MoSim::Run again = sim.run({"clean"}, "y\n");
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_TRUE(QFileInfo::exists(home("Library/Caches/late.arrival/blob")));
 }
@@ -160,14 +141,14 @@ TEST(CleanCommandTest, RefusesWithoutConsentOrOutsideTheSandbox)
 {
     fillSampleHome();
     const MoSim sim = MoSim::install();
-    ASSERT_EQ(runSim(sim, {"clean", "--dry-run"}).exitCode, 0);
+    ASSERT_EQ(sim.run({"clean", "--dry-run"}).exitCode, 0);
     for (const QByteArray &input : {QByteArray(), QByteArray("n\n"), QByteArray("\ny\n")}) {
-        const SimRun run = runSim(sim, {"clean"}, input);
+        const MoSim::Run run = sim.run({"clean"}, input);
         EXPECT_NE(run.exitCode, 0) << input.constData();
         EXPECT_FALSE(run.err.isEmpty());
     }
     QFile::remove(home(".mo-sim/sandbox"));
-    const SimRun run = runSim(sim, {"clean"}, "y\n");
+    const MoSim::Run run = sim.run({"clean"}, "y\n");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("sandbox"));
     EXPECT_TRUE(QFileInfo::exists(home("Library/Caches/com.example.editor/Cache.db")));
@@ -180,7 +161,7 @@ TEST(CleanCommandTest, ScenarioTextAndCleanListOnlyWhenAsked)
     const MoSim sim = MoSim::install();
     const QString text = QStringLiteral("➤ Browsers\n  • Chrome cache · 1.2 GB\n");
     sim.setScenario(QJsonObject{{"clean", QJsonObject{{"dryRunText", text}}}});
-    const SimRun run = runSim(sim, {"clean", "--dry-run"});
+    const MoSim::Run run = sim.run({"clean", "--dry-run"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, text);
     EXPECT_FALSE(QFileInfo::exists(home(".config/mole/clean-list.txt")));
@@ -188,7 +169,7 @@ TEST(CleanCommandTest, ScenarioTextAndCleanListOnlyWhenAsked)
     // Outside the sandbox the dry run still prints but writes no file.
     sim.setScenario(QJsonObject{{"clean", QJsonObject{{"writeCleanList", true}}}});
     QFile::remove(home(".mo-sim/sandbox"));
-    const SimRun outside = runSim(sim, {"clean", "--dry-run"});
+    const MoSim::Run outside = sim.run({"clean", "--dry-run"});
     EXPECT_EQ(outside.exitCode, 0);
     EXPECT_FALSE(CleanParsers::parseDryRun(outside.out).items.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home(".config/mole/clean-list.txt")));
@@ -200,7 +181,7 @@ TEST(CleanCommandTest, OlderItemMarkerAndEmptyHome)
     sim.setScenario(
         QJsonObject{{"clean", QJsonObject{{"itemMarker", "•"}, {"writeCleanList", true}}}});
     fill("Library/Caches/com.example.editor/Cache.db", 1500);
-    SimRun run = runSim(sim, {"clean", "--dry-run"});
+    MoSim::Run run = sim.run({"clean", "--dry-run"});
     EXPECT_TRUE(run.out.contains("  • com.example.editor · Cache · 1 item, 1.5KB dry"))
         << run.out.toStdString();
     const CleanPlan plan = CleanParsers::parseDryRun(run.out);
@@ -208,7 +189,7 @@ TEST(CleanCommandTest, OlderItemMarkerAndEmptyHome)
     EXPECT_EQ(plan.items[0].bytes, 1500);
 
     QDir(home("Library")).removeRecursively();
-    run = runSim(sim, {"clean", "--dry-run"});
+    run = sim.run({"clean", "--dry-run"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(CleanParsers::parseDryRun(run.out).items.isEmpty());
     // A list with no entries is no plan; the screens fall back to the (empty) text plan.

@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -13,24 +12,6 @@ namespace kelvo {
 namespace {
 
 using test::MoSim;
-
-struct SimRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-SimRun runSim(const MoSim &sim, const QStringList &args, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(sim.path, args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(20000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QString home(const QString &relative)
 {
@@ -53,14 +34,14 @@ TEST(CleanScenarioTest, ANewCacheAppearsFromTheChosenDryRunOn)
     const MoSim sim = MoSim::install();
     sim.setScenario(QJsonObject{{"clean", QJsonObject{{"newCacheFromDryRun", 2}}}});
 
-    const SimRun first = runSim(sim, {"clean", "--dry-run"});
+    const MoSim::Run first = sim.run({"clean", "--dry-run"});
     EXPECT_EQ(titles(first.out), QStringList{"com.example.editor · Cache"});
-    const SimRun second = runSim(sim, {"clean", "--dry-run"});
+    const MoSim::Run second = sim.run({"clean", "--dry-run"});
     EXPECT_EQ(titles(second.out),
               (QStringList{"com.example.editor · Cache", "com.mosim.newcomer · Cache"}));
 
     // The real run takes what the last dry run listed, the newcomer included.
-    ASSERT_EQ(runSim(sim, {"clean"}, "y\n").exitCode, 0);
+    ASSERT_EQ(sim.run({"clean"}, "y\n").exitCode, 0);
     EXPECT_FALSE(QFileInfo::exists(home("Library/Caches/com.mosim.newcomer")));
     EXPECT_FALSE(QFileInfo::exists(home("Library/Caches/com.example.editor")));
 }
@@ -72,9 +53,9 @@ TEST(CleanScenarioTest, AFailingRealRunRemovesNothing)
     sim.setScenario(
         QJsonObject{{"clean", QJsonObject{{"runExit", 4},
                                           {"runMessage", "Mole could not clean: disk busy\n"}}}});
-    ASSERT_EQ(runSim(sim, {"clean", "--dry-run"}).exitCode, 0);
+    ASSERT_EQ(sim.run({"clean", "--dry-run"}).exitCode, 0);
 
-    const SimRun run = runSim(sim, {"clean"}, "y\n");
+    const MoSim::Run run = sim.run({"clean"}, "y\n");
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.err, "Mole could not clean: disk busy\n");
     EXPECT_TRUE(QFileInfo::exists(home("Library/Logs/SampleApp/app.log")));
@@ -85,11 +66,11 @@ TEST(CleanScenarioTest, ASlowRealRunWaitsBeforeRemoving)
     test::writeFile(home("Library/Logs/SampleApp/app.log"), QByteArray(640, 'x'));
     const MoSim sim = MoSim::install();
     sim.setScenario(QJsonObject{{"clean", QJsonObject{{"runDelay", 0.6}}}});
-    ASSERT_EQ(runSim(sim, {"clean", "--dry-run"}).exitCode, 0);
+    ASSERT_EQ(sim.run({"clean", "--dry-run"}).exitCode, 0);
 
     QElapsedTimer timer;
     timer.start();
-    const SimRun run = runSim(sim, {"clean"}, "y\n");
+    const MoSim::Run run = sim.run({"clean"}, "y\n");
     EXPECT_GE(timer.elapsed(), 600);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_FALSE(QFileInfo::exists(home("Library/Logs/SampleApp")));

@@ -1,13 +1,13 @@
 #include "core/safety/TrashMover.h"
 
 #include "platform/Trash.h"
+#include "support/CaseNames.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -126,18 +126,7 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-std::string caseName(const ::testing::TestParamInfo<Case> &info)
-{
-    std::string name = info.param.name;
-    for (char &ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) {
-            ch = '_';
-        }
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, TrashMoverRules, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, TrashMoverRules, ::testing::ValuesIn(kCases), CaseName());
 
 TEST(TrashMover, RefusesPathsOutsideTheHome)
 {

@@ -5,6 +5,7 @@
 #include "platform/SystemTools.h"
 #include "platform/Trash.h"
 #include "support/AsyncWait.h"
+#include "support/CaseNames.h"
 #include "support/MoSim.h"
 #include "support/TestEnvironment.h"
 
@@ -244,11 +245,6 @@ void PrintTo(const PlanChange &change, std::ostream *os)
     *os << change.name;
 }
 
-std::string planChangeName(const ::testing::TestParamInfo<PlanChange> &info)
-{
-    return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Changes, SweepPlanChangeTest,
     ::testing::Values(
@@ -289,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                        QFile::rename(home(QStringLiteral(".local/bin/mo")), other);
                        whichScript(QStringLiteral("echo '%1'\n").arg(other));
                    }}),
-    planChangeName);
+    test::CaseName());
 
 TEST_F(SweepViewModelTest, DeselectingARowWithdrawsTheFullClean)
 {
