@@ -3,6 +3,8 @@
 #include "core/models/CleanParsers.h"
 #include "platform/FileProbe.h"
 
+#include <QDir>
+
 namespace kelvo {
 
 const QStringList &AICachePaths::cacheFolderNames()
@@ -17,8 +19,9 @@ const QStringList &AICachePaths::cacheFolderNames()
 
 bool AICachePaths::qualifiesByName(const QString &path, const QString &home)
 {
+    // An empty home would make the machine's own Library qualify.
     const QString root = home + QStringLiteral("/Library/");
-    if (!path.startsWith(root)) {
+    if (!QDir::isAbsolutePath(home) || !path.startsWith(root)) {
         return false;
     }
     const QStringList pieces = path.mid(root.size()).split(QLatin1Char('/'));

@@ -36,6 +36,10 @@ const QStringList &TrashMover::allowedFolders()
 
 std::optional<TrashMover::Identity> TrashMover::identity(const QString &path, const QString &home)
 {
+    // An empty home would make the root "/" and the machine's own top folders qualify.
+    if (!QDir::isAbsolutePath(home)) {
+        return std::nullopt;
+    }
     const QString resolvedHome = QFileInfo(home).canonicalFilePath();
     const QString root = (resolvedHome.isEmpty() ? home : resolvedHome) + QLatin1Char('/');
     if (!path.startsWith(root)) {

@@ -141,6 +141,9 @@ TEST(AICachePaths, PathsOutsideTheHomeNeverQualify)
     EXPECT_FALSE(AICachePaths::identity(sibling, home));
     EXPECT_FALSE(AICachePaths::identity(QStringLiteral("Library/Caches/Claude"), home));
     QDir(home + QStringLiteral("x")).removeRecursively();
+    // No home is no root: the machine's own Library never stands in for the user's.
+    EXPECT_FALSE(
+        AICachePaths::qualifiesByName(QStringLiteral("/Library/Caches/Claude"), QString()));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using kelvo::TrashMover::Identity;
@@ -139,6 +141,45 @@ TEST(TrashMover, RefusesPathsOutsideTheHome)
     EXPECT_FALSE(TrashMover::identity(QStringLiteral("Downloads/x.txt"), home));
     EXPECT_TRUE(TrashMover::identity(home + QStringLiteral("/Downloads/x.txt"), home));
     QDir(home + QStringLiteral("2")).removeRecursively();
+
+    // The home itself, with or without its slash, is never an item.
+    EXPECT_FALSE(TrashMover::identity(home, home));
+    EXPECT_FALSE(TrashMover::identity(home + QLatin1Char('/'), home));
+}
+
+// Another volume mounted on a folder of Desktop, as a disk of its own or bound from elsewhere
+// on the same disk: neither the mount nor anything on it qualifies. Mounting needs a mount
+// namespace of this test process's own, so the mounts never reach the machine.
+TEST(TrashMover, NothingOnAMountedVolumeQualifies)
+{
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "no mount namespace of our own here";
+    }
+    const QString home = QFileInfo(makeTempDir(QStringLiteral("home"))).canonicalFilePath();
+    const QString source = makeTempDir(QStringLiteral("source"));
+    const QString disk = home + QStringLiteral("/Desktop/Disk");
+    const QString bound = home + QStringLiteral("/Desktop/Bound");
+    QDir().mkpath(disk);
+    QDir().mkpath(bound);
+    writeFile(home + QStringLiteral("/Desktop/Plain/file.txt"), "plain\n");
+    ASSERT_EQ(::mount("kelvo-test", QFile::encodeName(disk).constData(), "tmpfs", 0, nullptr), 0);
+    ASSERT_EQ(::mount(QFile::encodeName(source).constData(), QFile::encodeName(bound).constData(),
+                      nullptr, MS_BIND, nullptr),
+              0);
+    writeFile(disk + QStringLiteral("/file.txt"), "on the disk\n");
+    writeFile(disk + QStringLiteral("/Folder/deep.txt"), "on the disk\n");
+    writeFile(bound + QStringLiteral("/file.txt"), "bound\n");
+
+    for (const QString &path :
+         {disk, disk + QStringLiteral("/file.txt"), disk + QStringLiteral("/Folder/deep.txt"),
+          bound, bound + QStringLiteral("/file.txt")}) {
+        EXPECT_FALSE(TrashMover::identity(path, home)) << path.toStdString();
+    }
+    EXPECT_TRUE(TrashMover::identity(home + QStringLiteral("/Desktop/Plain/file.txt"), home));
+
+    ::umount(QFile::encodeName(bound).constData());
+    ::umount(QFile::encodeName(disk).constData());
 }
 
 TEST(TrashMover, HomeGivenThroughALinkIsResolvedFirst)
