@@ -287,6 +287,99 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     test::CaseName());
 
+// A second model of the Sweep screen, made when the user came back to the tab.
+struct OtherModel
+{
+    std::shared_ptr<SweepViewModel> model;
+    QFuture<void> scan;
+};
+
+// Ways the re-check itself cannot run; each stops the clean with the failure's own text.
+struct RecheckFailure
+{
+    const char *name;
+    // Runs while the alert is up; returns the text the model must show.
+    std::function<QString(const MoSim &, OtherModel &)> whileAsked;
+};
+
+class SweepRecheckFailureTest : public SweepViewModelTest,
+                                public ::testing::WithParamInterface<RecheckFailure>
+{
+protected:
+    void TearDown() override
+    {
+        if (other.model) {
+            test::waitForFuture(other.scan, 30000);
+        }
+        SweepViewModelTest::TearDown();
+    }
+
+    OtherModel other;
+};
+
+TEST_P(SweepRecheckFailureTest, StopsTheCleanWithItsTextAndRemovesNothing)
+{
+    fillSampleHome();
+    ASSERT_TRUE(scan());
+    ASSERT_TRUE(model->canSweep());
+    QString expected;
+    beforeAnswer = [&] { expected = GetParam().whileAsked(sim, other); };
+    const qsizetype logged = logCount(QStringLiteral("sweep"));
+    ASSERT_TRUE(clean());
+
+    EXPECT_EQ(model->error(), expected);
+    EXPECT_EQ(model->status(), expected);
+    EXPECT_FALSE(model->plan());
+    EXPECT_FALSE(model->isCleaning());
+    EXPECT_FALSE(model->progress());
+    EXPECT_TRUE(runsOf(sim, kRealRun).isEmpty());
+    for (const QString &kept : kCleanable + kKept) {
+        EXPECT_TRUE(QFileInfo::exists(home(kept))) << kept.toStdString();
+    }
+    EXPECT_EQ(logCount(QStringLiteral("sweep")), logged);
+    if (other.model) {
+        // The other model's preview goes on undisturbed.
+        ASSERT_TRUE(test::waitForFuture(other.scan, 30000));
+        EXPECT_FALSE(other.model->error());
+        EXPECT_TRUE(other.model->plan());
+    }
+}
+
+void PrintTo(const RecheckFailure &failure, std::ostream *os)
+{
+    *os << failure.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SweepRecheckFailureTest,
+    ::testing::Values(
+        RecheckFailure{"TheEngineIsGone",
+                       [](const MoSim &sim, OtherModel &) {
+                           QFile::remove(sim.path);
+                           whichScript(QStringLiteral("exit 1\n"));
+                           return CLIError::moleNotFound().errorDescription();
+                       }},
+        RecheckFailure{"TheDryRunFails",
+                       [](const MoSim &sim, OtherModel &) {
+                           const QString message = QStringLiteral("Mole: caches are locked\n");
+                           sim.setScenario(QJsonObject{
+                               {"clean",
+                                QJsonObject{{"exit", 4}, {"stdout", ""}, {"stderr", message}}}});
+                           return CLIError::nonZeroExit(4, message).errorDescription();
+                       }},
+        RecheckFailure{"AnotherModelsPreviewIsRunning",
+                       [](const MoSim &sim, OtherModel &other) {
+                           // The new model is still in its dry run when this one's re-check
+                           // wants one.
+                           sim.setScenario(QJsonObject{{"clean", QJsonObject{{"delay", 3.0}}}});
+                           sim.clearLog();
+                           other.model = SweepViewModel::create();
+                           other.scan = other.model->scan();
+                           test::waitUntil([&] { return !runsOf(sim, kDryRun).isEmpty(); }, 20000);
+                           return QStringLiteral("Another preview is running.");
+                       }}),
+    test::CaseName());
+
 TEST_F(SweepViewModelTest, DeselectingARowWithdrawsTheFullClean)
 {
     fillSampleHome();
