@@ -28,6 +28,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Open pipes and terminals: what a session opens. (Other descriptors come and go with Qt's
+// own threads.)
+int pipeAndTerminalCount()
+{
+    int count = 0;
+    for (const QFileInfo &fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        const QString target = fd.symLinkTarget();
+        if (target.contains(QStringLiteral("pipe:")) ||
+            target.startsWith(QStringLiteral("/dev/pt"))) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 struct Outcome
 {
     std::optional<bool> result;
@@ -104,11 +120,14 @@ protected:
             reviewed ? *reviewed
                      : (names.isEmpty() ? QString() : preview(names, withData, permanent));
         sim.clearLog();
+        const int descriptorsBefore = pipeAndTerminalCount();
         QFuture<bool> future =
             MoleCLI::uninstall(engine.isEmpty() ? sim.path : engine, names, withData, permanent,
                                plan, std::move(confirm), limits);
         Outcome outcome;
         EXPECT_TRUE(test::waitForFuture(future, 20000));
+        // However the session ended, its terminal and its output pipe are closed.
+        EXPECT_EQ(pipeAndTerminalCount(), descriptorsBefore);
         try {
             outcome.result = future.result();
         } catch (const CLIError &error) {
