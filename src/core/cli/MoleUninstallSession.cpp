@@ -220,6 +220,29 @@ bool askOnGuiThread(const ConfirmRemoval &confirm)
     return answer;
 }
 
+// The callback may hold the screen's view model, a GUI-thread object that must not end on a
+// worker thread when the session outlives the screen: it is let go on the GUI thread.
+class ReleaseOnGuiThread
+{
+public:
+    explicit ReleaseOnGuiThread(ConfirmRemoval &confirm) : m_confirm(confirm) {}
+    ~ReleaseOnGuiThread()
+    {
+        ConfirmRemoval taken;
+        taken.swap(m_confirm);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (taken && app && QThread::currentThread() != app->thread()) {
+            QMetaObject::invokeMethod(
+                app, [last = std::move(taken)]() mutable { last = nullptr; }, Qt::QueuedConnection);
+        }
+    }
+    ReleaseOnGuiThread(const ReleaseOnGuiThread &) = delete;
+    ReleaseOnGuiThread &operator=(const ReleaseOnGuiThread &) = delete;
+
+private:
+    ConfirmRemoval &m_confirm;
+};
+
 class Session
 {
 public:
@@ -405,7 +428,7 @@ private:
     QStringList m_arguments;
     QString m_preview;
     int m_count;
-    ConfirmRemoval m_confirm;
+    const ConfirmRemoval &m_confirm;
     UninstallLimits m_limits;
 
     // Declared before the child so the engine is signalled before its terminal is closed.
@@ -440,7 +463,8 @@ QFuture<bool> uninstall(const QString &engine, const QStringList &names, bool wi
     arguments.append(names);
 
     // The lookup may fall back to a slow search, so it runs off the caller's thread too.
-    return QtConcurrent::run(pools::userInitiated(), [=, confirm = std::move(confirm)] {
+    return QtConcurrent::run(pools::userInitiated(), [=, confirm = std::move(confirm)]() mutable {
+        const ReleaseOnGuiThread release(confirm);
         const std::optional<QString> found = MolePathResolver::resolve();
         if (!found) {
             throw CLIError::moleNotFound();

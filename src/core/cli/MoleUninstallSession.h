@@ -31,7 +31,8 @@ struct UninstallLimits
 };
 
 // Asks the user whether to go ahead; called on the GUI thread while the engine waits at its
-// prompt. It may show a modal dialog.
+// prompt. It may show a modal dialog. The session lets go of it on the GUI thread too, so it may
+// hold the screen's view model.
 using ConfirmRemoval = std::function<bool()>;
 
 // Removes `names` with the engine at `engine`, the path that produced `preview` (the reviewed

@@ -185,6 +185,36 @@ TEST_F(UninstallSessionTest, MatchingPlanConfirmedRemovesExactlyTheReviewedApps)
     EXPECT_TRUE(run.value(QStringLiteral("stdinIsTerminal")).toBool());
 }
 
+// The confirmation may hold the screen's view model, which must not end on a worker thread
+// when the session outlives the screen.
+TEST_F(UninstallSessionTest, ConfirmationIsLetGoOnTheGuiThread)
+{
+    struct ScreenModel : QObject
+    {
+        QThread **endedOn;
+        explicit ScreenModel(QThread **where) : endedOn(where) {}
+        ~ScreenModel() override { *endedOn = QThread::currentThread(); }
+    };
+    QThread *endedOn = nullptr;
+    const QString reviewed = preview(kFooBar, true, false);
+    for (const bool confirmed : {true, false}) {
+        endedOn = nullptr;
+        auto model = std::make_shared<ScreenModel>(&endedOn);
+        MoleCLI::ConfirmRemoval confirm = [model, confirmed] { return confirmed; };
+        QFuture<bool> future =
+            MoleCLI::uninstall(sim.path, kFooBar, true, false, reviewed, std::move(confirm));
+        model.reset(); // the screen is gone; only the session holds its model now
+        ASSERT_TRUE(test::waitForFuture(future, 20000));
+        ASSERT_TRUE(test::waitUntil([&] { return endedOn != nullptr; }, 5000)) << confirmed;
+        EXPECT_EQ(endedOn, QCoreApplication::instance()->thread()) << confirmed;
+        if (confirmed) {
+            EXPECT_TRUE(future.result());
+            makeApp(QStringLiteral("Foo"));
+            makeApp(QStringLiteral("Bar"));
+        }
+    }
+}
+
 TEST_F(UninstallSessionTest, PermanentRemovalDropsTheEngineVariables)
 {
     qputenv("MOLE_DRY_RUN", "1");
