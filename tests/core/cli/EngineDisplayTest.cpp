@@ -41,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"mole.log", "mole.log"},
         Rewrite{"mole/bin", "mole/bin"},
         Rewrite{".mole", ".mole"},
+        // word characters and blanks in their Unicode meaning
+        Rewrite{"émole and moleé", "émole and moleé"},
+        Rewrite{"mo\u00a0clean", "Kelvo\u00a0clean"},
         // the command word before a subcommand
         Rewrite{"Run mo clean to free space", "Run Kelvo clean to free space"},
         Rewrite{"mo status", "Kelvo status"},
