@@ -11,6 +11,7 @@
 #include "core/services/WeatherService.h"
 #include "platform/AppActivation.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,6 +24,27 @@ constexpr double kVersionTimeoutSeconds = 8;
 QString key(const char *name)
 {
     return QString::fromLatin1(name);
+}
+
+// Hands the finished future to `done` on the GUI thread while `owner` lives. Qt 6.4's
+// then(context, …) asserts when its context is destroyed before the work ends; a watcher owned
+// by `owner` simply goes with it.
+template <typename T, typename Done>
+void whenFinished(QObject *owner, const QFuture<T> &future, Done done)
+{
+    auto *watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done(watcher->future());
+                     });
+    watcher->setFuture(future);
+}
+
+// A failure (an exception inside the future) leaves it cancelled and without a result.
+template <typename T> bool succeeded(const QFuture<T> &future)
+{
+    return !future.isCanceled() && future.resultCount() > 0;
 }
 
 } // namespace
@@ -218,32 +240,33 @@ void AppState::refreshMole()
     // The lookup can fall back to a two-minute search, so it never runs on the GUI thread.
     const quint64 generation = ++m_moleGeneration;
     auto resolve = m_resolveEngine;
-    QtConcurrent::run(pools::userInitiated(), [resolve] { return resolve(); })
-        .then(this,
-              [this, generation](const std::optional<QString> &path) {
-                  if (generation != m_moleGeneration) {
-                      return; // a newer refresh is under way
-                  }
-                  publishEngine(path);
-                  if (!path) {
-                      setMoleVersion(std::nullopt);
-                      return;
-                  }
-                  const QString ran = *path;
-                  CLIExecutor::run(ran, {QStringLiteral("--version")}, std::nullopt,
-                                   kVersionTimeoutSeconds)
-                      .then(this,
-                            [this, generation, ran](const QString &output) {
-                                if (generation != m_moleGeneration || m_molePath != ran) {
-                                    return;
-                                }
-                                setMoleVersion(versionFromOutput(output));
-                            })
-                      .onFailed(this, [] {
-                          // A failed or slow probe leaves the version unknown, without a message.
-                      });
-              })
-        .onFailed(this, [] {});
+    whenFinished(this, QtConcurrent::run(pools::userInitiated(), [resolve] { return resolve(); }),
+                 [this, generation](const QFuture<std::optional<QString>> &lookup) {
+                     if (!succeeded(lookup) || generation != m_moleGeneration) {
+                         return; // a newer refresh is under way
+                     }
+                     const std::optional<QString> path = lookup.result();
+                     publishEngine(path);
+                     if (!path) {
+                         setMoleVersion(std::nullopt);
+                         return;
+                     }
+                     probeVersion(*path, generation);
+                 });
+}
+
+void AppState::probeVersion(const QString &ran, quint64 generation)
+{
+    whenFinished(
+        this,
+        CLIExecutor::run(ran, {QStringLiteral("--version")}, std::nullopt, kVersionTimeoutSeconds),
+        [this, generation, ran](const QFuture<QString> &probe) {
+            // A failed or slow probe leaves the version unknown, without a message.
+            if (!succeeded(probe) || generation != m_moleGeneration || m_molePath != ran) {
+                return;
+            }
+            setMoleVersion(versionFromOutput(probe.result()));
+        });
 }
 
 void AppState::publishEngine(const std::optional<QString> &path)

@@ -146,6 +146,7 @@ private:
         emit requestsChanged();
         emit changed();
     }
+    void probeVersion(const QString &path, quint64 generation);
     void publishEngine(const std::optional<QString> &path);
     void setMoleVersion(const std::optional<QString> &version);
     void setResolvedTheme(WeatherTheme theme);

@@ -314,6 +314,37 @@ TEST_F(AppStateFixture, AnOvertakenLookupIsNotPublished)
     EXPECT_FALSE(state.moleAvailable());
 }
 
+TEST_F(AppStateFixture, AStateGoneBeforeItsLookupOrProbeEndsIsLeftAlone)
+{
+    const test::MoSim sim = installedSim();
+    sim.setScenario(QJsonObject{{"--version", QJsonObject{{"delay", 0.5}}}});
+
+    // Gone while the lookup still runs.
+    std::atomic<bool> released = false;
+    std::atomic<bool> returned = false;
+    auto state = std::make_unique<AppState>(servicesResolving([&] {
+        QDeadlineTimer deadline(10000);
+        while (!released && !deadline.hasExpired()) {
+            QThread::msleep(2);
+        }
+        returned = true;
+        return simEngine();
+    }));
+    state->refreshMole();
+    state.reset();
+    released = true;
+    ASSERT_TRUE(test::waitUntil([&] { return returned.load(); }));
+    settle(200);
+    EXPECT_TRUE(sim.log().isEmpty()); // nothing went on to probe for a state that is gone
+
+    // Gone while the version probe still runs.
+    state = std::make_unique<AppState>(servicesResolving(simEngine));
+    state->refreshMole();
+    ASSERT_TRUE(test::waitUntil([&] { return sim.log().size() == 1; }));
+    state.reset();
+    settle(900); // the probe ends meanwhile, with no one to tell
+}
+
 WeatherSnapshot reading(WeatherTheme theme, bool day, std::optional<int> code,
                         std::optional<double> temperature = std::nullopt)
 {
