@@ -152,6 +152,13 @@ void AppState::setShowAbout(bool on)
     assignRequest(m_showAbout, on);
 }
 
+void AppState::storeSetting(const char *name, const QVariant &value)
+{
+    QSettings().setValue(key(name), value);
+    emit settingsChanged();
+    emit changed();
+}
+
 bool AppState::locationBannerDismissed() const
 {
     return QSettings().value(key(kLocationBannerDismissedKey), false).toBool();
@@ -159,9 +166,7 @@ bool AppState::locationBannerDismissed() const
 
 void AppState::setLocationBannerDismissed(bool dismissed)
 {
-    QSettings().setValue(key(kLocationBannerDismissedKey), dismissed);
-    emit settingsChanged();
-    emit changed();
+    storeSetting(kLocationBannerDismissedKey, dismissed);
 }
 
 bool AppState::hideDockIcon() const
@@ -171,9 +176,7 @@ bool AppState::hideDockIcon() const
 
 void AppState::setHideDockIcon(bool hide)
 {
-    QSettings().setValue(key(kHideDockIconKey), hide);
-    emit settingsChanged();
-    emit changed();
+    storeSetting(kHideDockIconKey, hide);
 }
 
 QString AppState::fanPreference() const
@@ -183,9 +186,7 @@ QString AppState::fanPreference() const
 
 void AppState::setFanPreference(const QString &preference)
 {
-    QSettings().setValue(key(kFanPreferenceKey), preference);
-    emit settingsChanged();
-    emit changed();
+    storeSetting(kFanPreferenceKey, preference);
 }
 
 bool AppState::stayInMenuBar() const
@@ -195,9 +196,7 @@ bool AppState::stayInMenuBar() const
 
 void AppState::setStayInMenuBar(bool stay)
 {
-    QSettings().setValue(key(kStayInMenuBarKey), stay);
-    emit settingsChanged();
-    emit changed();
+    storeSetting(kStayInMenuBarKey, stay);
 }
 
 void AppState::setGraphStyle(MetricGraphStyle style)
@@ -206,9 +205,7 @@ void AppState::setGraphStyle(MetricGraphStyle style)
         return;
     }
     m_graphStyle = style;
-    QSettings().setValue(key(kGraphStyleKey), style.rawValue());
-    emit settingsChanged();
-    emit changed();
+    storeSetting(kGraphStyleKey, style.rawValue());
 }
 
 void AppState::bootstrap()

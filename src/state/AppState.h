@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -146,6 +147,8 @@ private:
         emit requestsChanged();
         emit changed();
     }
+    // Written at once, so every holder reads the new value.
+    void storeSetting(const char *key, const QVariant &value);
     void probeVersion(const QString &path, quint64 generation);
     void publishEngine(const std::optional<QString> &path);
     void setMoleVersion(const std::optional<QString> &version);
