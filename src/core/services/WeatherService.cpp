@@ -317,14 +317,24 @@ void WeatherService::runLoad(const std::shared_ptr<LoadTask> &task, std::optiona
     }
 }
 
-QNetworkReply *WeatherService::get(const std::shared_ptr<LoadTask> &task, const QUrl &url,
-                                   int timeoutMs)
+void WeatherService::getJson(const std::shared_ptr<LoadTask> &task, const QUrl &url, int timeoutMs,
+                             std::function<void(const QJsonDocument &)> use)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
     QNetworkReply *reply = m_network->get(request);
     task->reply = reply;
-    return reply;
+    connect(reply, &QNetworkReply::finished, this, [this, task, reply, use = std::move(use)] {
+        reply->deleteLater();
+        if (task->cancelled) {
+            return; // the reply of a load that was replaced or switched off
+        }
+        if (!answered(reply)) {
+            unavailable(task);
+            return;
+        }
+        use(QJsonDocument::fromJson(reply->readAll()));
+    });
 }
 
 void WeatherService::lookUpPosition(const std::shared_ptr<LoadTask> &task)
@@ -335,28 +345,18 @@ void WeatherService::lookUpPosition(const std::shared_ptr<LoadTask> &task)
         unavailable(task);
         return;
     }
-    QNetworkReply *reply = get(task, WebServiceAddress::withPath(*base, QStringLiteral("/json/")),
-                               m_timing.geolocationTimeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, task, reply] {
-        reply->deleteLater();
-        if (task->cancelled) {
-            return;
-        }
-        if (!answered(reply)) {
-            unavailable(task);
-            return;
-        }
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-        const QJsonObject object = document.object();
-        const QJsonValue lat = object.value(QLatin1String("latitude"));
-        const QJsonValue lon = object.value(QLatin1String("longitude"));
-        if (!document.isObject() || !lat.isDouble() || !lon.isDouble() ||
-            !isValidCoordinate(lat.toDouble(), lon.toDouble())) {
-            unavailable(task);
-            return;
-        }
-        fetchForecast(task, lat.toDouble(), lon.toDouble(), true);
-    });
+    getJson(task, WebServiceAddress::withPath(*base, QStringLiteral("/json/")),
+            m_timing.geolocationTimeoutMs, [this, task](const QJsonDocument &document) {
+                const QJsonObject object = document.object();
+                const QJsonValue lat = object.value(QLatin1String("latitude"));
+                const QJsonValue lon = object.value(QLatin1String("longitude"));
+                if (!document.isObject() || !lat.isDouble() || !lon.isDouble() ||
+                    !isValidCoordinate(lat.toDouble(), lon.toDouble())) {
+                    unavailable(task);
+                    return;
+                }
+                fetchForecast(task, lat.toDouble(), lon.toDouble(), true);
+            });
 }
 
 void WeatherService::fetchForecast(const std::shared_ptr<LoadTask> &task, double lat, double lon,
@@ -378,46 +378,38 @@ void WeatherService::fetchForecast(const std::shared_ptr<LoadTask> &task, double
     query.addQueryItem(QStringLiteral("longitude"), formatCoordinate(lon));
     url.setQuery(query);
 
-    QNetworkReply *reply = get(task, url, m_timing.forecastTimeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, task, reply, usedFallback] {
-        reply->deleteLater();
-        if (task->cancelled) {
-            return;
-        }
-        if (!answered(reply)) {
-            unavailable(task);
-            return;
-        }
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-        const QJsonValue current = document.object().value(QLatin1String("current"));
-        const auto code = integer(current.toObject().value(QLatin1String("weather_code")));
-        const auto isDay = integer(current.toObject().value(QLatin1String("is_day")));
-        if (!document.isObject() || !current.isObject() || !code || !isDay) {
-            unavailable(task);
-            return;
-        }
-        const QDateTime at = now();
-        m_lastSuccess = at;
-        std::optional<double> temperature;
-        const QJsonValue t = current.toObject().value(QLatin1String("temperature_2m"));
-        if (t.isDouble()) {
-            temperature = t.toDouble();
-        }
-        const WeatherTheme theme = mapTheme(*code, temperature, *isDay == 1, at.date().month());
-        setLastTheme(theme);
+    getJson(task, url, m_timing.forecastTimeoutMs,
+            [this, task, usedFallback](const QJsonDocument &document) {
+                const QJsonValue current = document.object().value(QLatin1String("current"));
+                const auto code = integer(current.toObject().value(QLatin1String("weather_code")));
+                const auto isDay = integer(current.toObject().value(QLatin1String("is_day")));
+                if (!document.isObject() || !current.isObject() || !code || !isDay) {
+                    unavailable(task);
+                    return;
+                }
+                const QDateTime at = now();
+                m_lastSuccess = at;
+                std::optional<double> temperature;
+                const QJsonValue t = current.toObject().value(QLatin1String("temperature_2m"));
+                if (t.isDouble()) {
+                    temperature = t.toDouble();
+                }
+                const WeatherTheme theme =
+                    mapTheme(*code, temperature, *isDay == 1, at.date().month());
+                setLastTheme(theme);
 
-        QString summary = usedFallback ? QStringLiteral("Approximate IP weather · ")
-                                       : QStringLiteral("Local weather · ");
-        if (temperature) {
-            summary += formatTemperature(*temperature) + QStringLiteral("°C · ");
-        }
-        summary += WeatherThemes::displayName(theme);
-        task->done = true;
-        if (m_handler) {
-            m_handler(
-                WeatherSnapshot{theme, *isDay == 1, summary, usedFallback, temperature, *code});
-        }
-    });
+                QString summary = usedFallback ? QStringLiteral("Approximate IP weather · ")
+                                               : QStringLiteral("Local weather · ");
+                if (temperature) {
+                    summary += formatTemperature(*temperature) + QStringLiteral("°C · ");
+                }
+                summary += WeatherThemes::displayName(theme);
+                task->done = true;
+                if (m_handler) {
+                    m_handler(WeatherSnapshot{theme, *isDay == 1, summary, usedFallback,
+                                              temperature, *code});
+                }
+            });
 }
 
 void WeatherService::unavailable(const std::shared_ptr<LoadTask> &task)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QJsonDocument;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -103,7 +104,10 @@ private:
     void fetchForecast(const std::shared_ptr<LoadTask> &task, double lat, double lon,
                        bool usedFallback);
     void unavailable(const std::shared_ptr<LoadTask> &task);
-    QNetworkReply *get(const std::shared_ptr<LoadTask> &task, const QUrl &url, int timeoutMs);
+    // GET for the running load. `use` gets the body read as JSON whatever the status; a load
+    // cancelled meanwhile hears nothing, and no answer at all ends in unavailable().
+    void getJson(const std::shared_ptr<LoadTask> &task, const QUrl &url, int timeoutMs,
+                 std::function<void(const QJsonDocument &)> use);
     void setLastTheme(WeatherTheme theme);
 
     void permissionStep(const std::shared_ptr<PermissionTask> &task);
