@@ -267,14 +267,15 @@ void WeatherService::permissionStep(const std::shared_ptr<PermissionTask> &task)
         task->phase = Phase::Answer;
         task->count = 0;
     }
+    if (task->count >= m_timing.answerPolls) {
+        // No answer after the last wait: a later one still arrives through the authorisation
+        // callback, which refreshes.
+        task->done = true;
+        return;
+    }
     if (m_location->authorizationStatus() != LocationAuthorization::NotDetermined) {
         task->done = true;
         refresh();
-        return;
-    }
-    if (task->count >= m_timing.answerPolls) {
-        // No answer: a later one still arrives through the authorisation callback.
-        task->done = true;
         return;
     }
     ++task->count;
