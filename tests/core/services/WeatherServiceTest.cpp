@@ -7,6 +7,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -86,9 +87,12 @@ struct WeatherFixture : ::testing::Test
         location = fake.get();
         service = std::make_unique<WeatherService>(std::move(fake), [this] { return clock; });
         WeatherService::Timing timing;
+        // The location wait is short so its fallback shows quickly; the web time-outs stay long
+        // enough that a busy machine never turns a local answer into a time-out. Tests of the
+        // time-outs shorten them.
         timing.locationTimeoutMs = 150;
-        timing.geolocationTimeoutMs = 300;
-        timing.forecastTimeoutMs = 300;
+        timing.geolocationTimeoutMs = 5000;
+        timing.forecastTimeoutMs = 5000;
         timing.activationPollMs = 2;
         timing.answerPollMs = 2;
         timing.answerPolls = 20;
@@ -317,6 +321,9 @@ TEST_F(WeatherFixture, AFailingForecastEndsInAnUnavailableSnapshot)
         {"no answer within the time-out", hang},
     };
     makeService(Auth::Authorized);
+    WeatherService::Timing timing;
+    timing.forecastTimeoutMs = 300;
+    service->setTiming(timing);
     start();
     for (const auto &[name, reply] : cases) {
         snapshots.clear();
@@ -370,6 +377,8 @@ TEST_F(WeatherFixture, AnUnusableIPReplyEndsInAnUnavailableSnapshot)
     using R = LocalHttpServer::Response;
     R drop;
     drop.drop = true;
+    R hang;
+    hang.hang = true;
     const std::pair<const char *, R> cases[] = {
         {"latitude out of range", R::json(R"({"latitude": 91, "longitude": 8})")},
         {"longitude out of range", R::json(R"({"latitude": 47, "longitude": -181})")},
@@ -378,11 +387,16 @@ TEST_F(WeatherFixture, AnUnusableIPReplyEndsInAnUnavailableSnapshot)
         {"not JSON", R::json("rate limited")},
         {"an error document", R::json(R"({"error": true, "reason": "RateLimited"})", 429)},
         {"connection dropped", drop},
+        {"no answer within the time-out", hang},
     };
     QSettings().setValue(WeatherService::kIPOptInKey, true);
     makeService();
     start();
     ASSERT_TRUE(waitForSnapshots(1));
+    ASSERT_TRUE(snapshots[0].code.has_value());
+    WeatherService::Timing timing;
+    timing.geolocationTimeoutMs = 300;
+    service->setTiming(timing);
     for (const auto &[name, reply] : cases) {
         snapshots.clear();
         ipReply = reply;
@@ -458,11 +472,17 @@ TEST_F(WeatherFixture, WithoutAFixTheTimeOutFallsBackToTheIPPosition)
 TEST_F(WeatherFixture, ALocationErrorFallsBackAtOnce)
 {
     makeService(Auth::Authorized);
+    WeatherService::Timing timing;
+    timing.locationTimeoutMs = 1500;
+    service->setTiming(timing);
+    QElapsedTimer elapsed;
+    elapsed.start();
     start();
     location->fail();
-    ASSERT_TRUE(waitForSnapshots(1, 100)); // well before the time-out
+    ASSERT_TRUE(waitForSnapshots(1));
+    EXPECT_LT(elapsed.elapsed(), 1500); // not the time-out's snapshot
     EXPECT_EQ(snapshots[0].summary, QStringLiteral("Local time only · Weather unavailable"));
-    settle(300);
+    settle(1800);
     EXPECT_EQ(snapshots.size(), 1); // the pending time-out was cancelled
 }
 
@@ -515,6 +535,27 @@ TEST_F(WeatherFixture, DeniedOpensTheLocationServicesPaneAndStartsNoFlow)
                              "Privacy_LocationServices"));
     EXPECT_FALSE(service->permissionFlowRunning());
     EXPECT_EQ(location->authorizationRequests, 0);
+}
+
+TEST_F(WeatherFixture, AllowedRefreshesAndRestrictedDoesNothing)
+{
+    test::FakeWorkspace workspace;
+    makeService(Auth::Authorized);
+    start();
+    ASSERT_EQ(location->locationRequests, 1);
+    service->requestLocationPermission();
+    EXPECT_EQ(location->locationRequests, 2);
+
+    makeService(Auth::Restricted);
+    start();
+    ASSERT_TRUE(waitForSnapshots(1));
+    const qsizetype before = snapshots.size();
+    service->requestLocationPermission();
+    settle();
+    EXPECT_EQ(snapshots.size(), before);
+    EXPECT_EQ(location->authorizationRequests, 0);
+    EXPECT_FALSE(service->permissionFlowRunning());
+    EXPECT_TRUE(workspace.opened.isEmpty());
 }
 
 TEST_F(WeatherFixture, TheFlowAsksOnceOverTheActiveAppAndRefreshesOnTheAnswer)
