@@ -2,15 +2,13 @@
 #include "platform/SystemTools.h"
 
 #include "support/AsyncWait.h"
+#include "support/PrivateBus.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -39,44 +37,6 @@ public:
 
 private:
     PowerProfiles *m_owner;
-};
-
-// A private message bus for one test, so nothing reaches the machine's system bus.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) {
-            return;
-        }
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address")});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) {
-            return;
-        }
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString &name : m_names) {
-            QDBusConnection::disconnectFromBus(name);
-        }
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QDBusConnection connect(const QString &name)
-    {
-        m_names << name;
-        return QDBusConnection::connectToBus(address, name);
-    }
-
-    QString address;
-
-private:
-    QProcess m_daemon;
-    QStringList m_names;
 };
 
 void publishProfile(QDBusConnection &bus, PowerProfiles &service, const QString &profile)
@@ -123,8 +83,8 @@ TEST_F(PlatformProfileFile, NeitherDaemonNorProfileMeansOff)
 
 TEST_F(PlatformProfileFile, TheDaemonsProfileFollowsItsNotifications)
 {
-    PrivateBus bus;
-    if (bus.address.isEmpty()) {
+    test::PrivateBus bus; // nothing reaches the machine's system bus
+    if (!bus.running()) {
         GTEST_SKIP() << "dbus-daemon is not installed";
     }
     test::writeFile(path, "low-power\n"); // the daemon's answer wins over the file
@@ -158,8 +118,8 @@ TEST_F(PlatformProfileFile, TheDaemonsProfileFollowsItsNotifications)
 
 TEST_F(PlatformProfileFile, ADaemonThatAppearsLaterIsAsked)
 {
-    PrivateBus bus;
-    if (bus.address.isEmpty()) {
+    test::PrivateBus bus; // nothing reaches the machine's system bus
+    if (!bus.running()) {
         GTEST_SKIP() << "dbus-daemon is not installed";
     }
     SystemLowPowerMode mode(bus.connect(QStringLiteral("client")), 60000);
