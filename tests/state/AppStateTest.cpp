@@ -150,26 +150,18 @@ TEST_F(AppStateFixture, TakesTheSharedServicesInOrder)
     QStringList order;
     AppState::Services shared = AppState::sharedServices();
     AppState::Services services = shared;
-    services.renderGate = [&]() -> KelvoRenderGate & {
-        order << "render gate";
-        return shared.renderGate();
+    // Each service notes its name when the state takes it.
+    const auto noted = [&order](const char *name, auto take) {
+        return [&order, name, take]() -> decltype(take()) {
+            order << QString::fromLatin1(name);
+            return take();
+        };
     };
-    services.metrics = [&]() -> LiveHostMetrics & {
-        order << "live metrics";
-        return shared.metrics();
-    };
-    services.weather = [&]() -> WeatherService & {
-        order << "weather";
-        return shared.weather();
-    };
-    services.whitelist = [&]() -> WhitelistStore & {
-        order << "exclusion list";
-        return shared.whitelist();
-    };
-    services.operationLog = [&]() -> OperationLogStore & {
-        order << "operation log";
-        return shared.operationLog();
-    };
+    services.renderGate = noted("render gate", shared.renderGate);
+    services.metrics = noted("live metrics", shared.metrics);
+    services.weather = noted("weather", shared.weather);
+    services.whitelist = noted("exclusion list", shared.whitelist);
+    services.operationLog = noted("operation log", shared.operationLog);
     AppState state(services);
     EXPECT_EQ(order, QStringList({"render gate", "live metrics", "weather", "exclusion list",
                                   "operation log"}));
