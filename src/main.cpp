@@ -1,5 +1,6 @@
+#include "app/KelvoApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -8,9 +9,6 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Kelvo"));
     QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kelvo"));
-    window.resize(1180, 760);
-    window.show();
-    return app.exec();
+    kelvo::KelvoApp kelvo;
+    return kelvo.exec();
 }

@@ -8,7 +8,9 @@
 #include "core/safety/LegacyAdminCleanup.h"
 #include "core/services/KelvoReleases.h"
 #include "core/services/KelvoRenderGate.h"
+#include "core/services/ScreenKeepAlive.h"
 #include "core/services/WeatherService.h"
+#include "core/services/WiFiLowLatencyController.h"
 #include "design/Symbols.h"
 #include "platform/AppActivation.h"
 #include "state/AppState.h"
@@ -35,7 +37,10 @@ KelvoAppDelegate::Services KelvoAppDelegate::sharedServices()
     s.startReleases = [] { KelvoReleases::shared().start(); };
     s.bootstrap = [] { AppState::shared().bootstrap(); };
     s.weatherReturnCheck = [] { WeatherService::shared().checkOnReturn(); };
-    s.stopQuickTools = [] {};
+    s.stopQuickTools = [] {
+        WiFiLowLatencyController::shared().stop();
+        ScreenKeepAlive::setEnabled(false);
+    };
     s.showMainWindow = [] { KelvoWindowFocus::showMainWindow(); };
     s.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     s.clock = [] { return QDateTime::currentDateTimeUtc(); };

@@ -3,6 +3,7 @@
 #include "app/AppearancePalette.h"
 #include "design/Fonts.h"
 #include "design/KelvoFrostPanelBackground.h"
+#include "design/KelvoMenuStyle.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
@@ -10,11 +11,61 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleOptionMenuItem>
 
 #include <cmath>
 
 namespace kelvo {
 namespace {
+
+// The shared menu look, with each item's symbol in the leading column, painted in the item's
+// text colour so it follows the highlight.
+class SymbolMenuStyle : public KelvoMenuStyle
+{
+public:
+    static constexpr int kSymbolColumn = 22;
+    static constexpr int kSymbolSize = 14;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element != CE_MenuItem || !item || item->icon.isNull()) {
+            KelvoMenuStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem plain = *item;
+        plain.icon = QIcon();
+        KelvoMenuStyle::drawControl(element, &plain, painter, widget);
+
+        const bool enabled = item->state & State_Enabled;
+        const bool selected = enabled && (item->state & State_Selected);
+        const bool dark = ThemeContext::shared().palette().dark();
+        QColor color = selected ? QColor(Qt::white)
+                       : dark   ? QColor(255, 255, 255, 235)
+                                : QColor(0, 0, 0, 222);
+        if (!enabled) {
+            color.setAlpha(90);
+        }
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage glyph = item->icon.pixmap(QSize(kSymbolSize, kSymbolSize), dpr).toImage();
+        glyph = glyph.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter tint(&glyph);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(glyph.rect(), color);
+        }
+        const QRect column(item->rect.left(), item->rect.top(), kSymbolColumn, item->rect.height());
+        const QRect target(QPoint(), QSize(kSymbolSize, kSymbolSize));
+        painter->drawImage(QRect(column.center() - target.center(), target.size()), glyph);
+    }
+};
+
+SymbolMenuStyle *symbolMenuStyle()
+{
+    static SymbolMenuStyle *style = new SymbolMenuStyle;
+    return style;
+}
 
 qreal symbolWidth(const QString &name)
 {
@@ -143,6 +194,8 @@ void ThemeMenuChip::rebuildMenu()
     if (!m_menu) {
         m_menu = new QMenu(this);
         m_menu->setObjectName(QStringLiteral("theme-menu-items"));
+        KelvoMenuStyle::apply(m_menu);
+        m_menu->setStyle(symbolMenuStyle());
     }
     QMenu *menu = m_menu;
     menu->clear();

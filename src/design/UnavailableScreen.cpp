@@ -48,7 +48,9 @@ UnavailableScreen::UnavailableScreen(const QString &title, const QString &subtit
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
-    column->addWidget(new SectionHero(title, subtitle, this));
+    auto *hero = new SectionHero(title, subtitle, this);
+    hero->subtitleLabel()->setVisible(!subtitle.isEmpty());
+    column->addWidget(hero);
 
     auto *card = new KelvoGlassCard(18, this);
     card->setObjectName(QStringLiteral("unavailable-card"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Concurrency.h"
 #include "core/services/KelvoRenderGate.h"
 #include "core/services/WeatherService.h"
 #include "design/ThemeContext.h"
@@ -13,6 +14,13 @@
 #include <memory>
 
 namespace kelvo::test {
+
+// Lets background probes (the Full Disk Access notice's) finish before their views go, so no
+// continuation is left aiming at a deleted view.
+inline void drainProbes()
+{
+    pools::utility()->waitForDone();
+}
 
 // A location service whose answer the test sets; it never finds a position.
 class FakeLocation : public LocationProvider
@@ -50,16 +58,12 @@ struct ShellState
         services.weather = [this]() -> WeatherService & { return *weather; };
         services.resolveEngine = [] { return std::optional<QString>(); };
         state = std::make_unique<AppState>(services);
-        follow = QObject::connect(state.get(), &AppState::sceneChanged, [this] {
-            ThemeContext::shared().set(state->resolvedTheme(), state->isDaytime());
-        });
-        ThemeContext::shared().set(state->resolvedTheme(), state->isDaytime());
+        ThemeContext::shared().follow(*state);
         Accessibility::shared().clearOverrides();
     }
     ~ShellState()
     {
-        QObject::disconnect(follow);
-        ThemeContext::shared().set(WeatherTheme::Clear, true);
+        ThemeContext::shared().follow(AppState::shared());
         Accessibility::shared().clearOverrides();
         QSettings().clear();
     }
@@ -74,7 +78,6 @@ struct ShellState
     FakeLocation *location = nullptr;
     std::unique_ptr<WeatherService> weather;
     std::unique_ptr<AppState> state;
-    QMetaObject::Connection follow;
 };
 
 } // namespace kelvo::test

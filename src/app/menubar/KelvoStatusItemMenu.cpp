@@ -1,6 +1,7 @@
 #include "app/menubar/KelvoStatusItemMenu.h"
 
 #include "app/KelvoWindowFocus.h"
+#include "design/KelvoMenuStyle.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>
@@ -51,6 +52,7 @@ QMenu *build(Proxy &proxy, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("status-item-menu"));
+    KelvoMenuStyle::apply(menu);
     auto add = [&](const char *name, const QString &title, void (Proxy::*slot)()) {
         QAction *action = menu->addAction(title);
         action->setObjectName(QString::fromLatin1(name));
