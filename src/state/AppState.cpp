@@ -26,27 +26,6 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-// Hands the finished future to `done` on the GUI thread while `owner` lives. Qt 6.4's
-// then(context, …) asserts when its context is destroyed before the work ends; a watcher owned
-// by `owner` simply goes with it.
-template <typename T, typename Done>
-void whenFinished(QObject *owner, const QFuture<T> &future, Done done)
-{
-    auto *watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
-                     [watcher, done = std::move(done)] {
-                         watcher->deleteLater();
-                         done(watcher->future());
-                     });
-    watcher->setFuture(future);
-}
-
-// A failure (an exception inside the future) leaves it cancelled and without a result.
-template <typename T> bool succeeded(const QFuture<T> &future)
-{
-    return !future.isCanceled() && future.resultCount() > 0;
-}
-
 } // namespace
 
 QString AppState::rawValue(Tab tab)
