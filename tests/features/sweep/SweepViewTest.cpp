@@ -323,9 +323,6 @@ TEST_F(SweepViewTest, TheAIRequestIsConsumedAtOnceAndScansOnce)
 {
     fillSampleHome();
     findEngine(true);
-    int raised = 0;
-    QObject::connect(state.get(), &AppState::requestsChanged,
-                     [&] { raised += state->requestAI(); });
     state->setRequestAI(true);
     open();
     EXPECT_FALSE(state->requestAI());
@@ -375,6 +372,9 @@ TEST_F(SweepViewTest, AnAIRequestDuringACleanIsDropped)
         state->setRequestAI(true);
         during = !state->requestAI() && !model->aiOnly() && !model->showPaths();
         settle();
+        // The alert is up while the model already cleans.
+        EXPECT_TRUE(child<InlineProgressBanner>("sweep-progress")->isVisibleTo(view.get()));
+        EXPECT_EQ(child<InlineProgressBanner>("sweep-progress")->title(), model->status());
         EXPECT_FALSE(child<QWidget>("sweep-controls")->isEnabled());
         EXPECT_FALSE(list()->isEnabled());
         return false;
