@@ -293,6 +293,10 @@ TEST_P(UninstallRefusalTest, StopsWithoutRemoving)
         EXPECT_EQ(outcome.error->errorDescription().toStdString(), c.description);
     }
     EXPECT_EQ(asked, c.asked);
+    const auto engine = static_cast<pid_t>(sim.lastRun().value(QStringLiteral("pid")).toInteger());
+    ASSERT_GT(engine, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return ::kill(engine, 0) != 0; }, 5000))
+        << "engine left running";
     QThread::msleep(300); // a byte sent at the end would have reached the engine by now
     EXPECT_EQ(terminalInput(), QByteArray(c.sent));
     EXPECT_TRUE(appExists(QStringLiteral("Foo")));
