@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -66,7 +68,8 @@ QString testHome()
 
 QString makeTempDir(const QString &prefix)
 {
-    QByteArray pattern = (testHome() + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX")).toLocal8Bit();
+    QByteArray pattern =
+        (testHome() + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX")).toLocal8Bit();
     if (!mkdtemp(pattern.data())) {
         throw std::runtime_error("mkdtemp failed");
     }
@@ -103,6 +106,16 @@ QString writeScript(const QString &path, const QString &body)
                                     QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                     QFileDevice::ExeGroup);
     return path;
+}
+
+bool processGone(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        return true;
+    }
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "Z";
 }
 
 QString fixturePath(const QString &relative)

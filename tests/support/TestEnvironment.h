@@ -21,6 +21,10 @@ QString writeScript(const QString &path, const QString &body);
 void writeFile(const QString &path, const QByteArray &contents);
 QByteArray readFile(const QString &path);
 
+// True when the process is gone, or is a zombie left for a parent that is not this process
+// (a descendant whose own parent died first).
+bool processGone(qint64 pid);
+
 // Where the sources' fixtures live.
 QString fixturePath(const QString &relative);
 

@@ -19,6 +19,7 @@
 
 using namespace kelvo;
 using kelvo::test::makeTempDir;
+using kelvo::test::processGone;
 using kelvo::test::readFile;
 using kelvo::test::waitForFuture;
 using kelvo::test::waitUntil;
@@ -42,17 +43,6 @@ int openDescriptorCount()
 {
     return static_cast<int>(
         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
-
-// Gone, or a zombie waiting for a parent that is not us.
-bool processGone(pid_t pid)
-{
-    if (::kill(pid, 0) != 0 && errno == ESRCH) {
-        return true;
-    }
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.mid(close + 2, 1) == "Z";
 }
 
 pid_t pidFrom(const QString &path)

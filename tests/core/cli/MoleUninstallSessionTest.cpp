@@ -400,16 +400,7 @@ TEST_F(UninstallSessionTest, StoppedEngineTakesItsHelpersAlong)
 
     const pid_t helper = static_cast<pid_t>(test::readFile(helperPid).trimmed().toLong());
     ASSERT_GT(helper, 0);
-    // Gone, or a zombie that its new parent has yet to collect.
-    const auto gone = [helper] {
-        if (::kill(helper, 0) != 0) {
-            return true;
-        }
-        const QByteArray stat = test::readFile(QStringLiteral("/proc/%1/stat").arg(helper));
-        const qsizetype close = stat.lastIndexOf(')');
-        return close > 0 && stat.mid(close + 2, 1) == "Z";
-    };
-    const bool stopped = test::waitUntil(gone, 5000);
+    const bool stopped = test::waitUntil([helper] { return test::processGone(helper); }, 5000);
     if (!stopped) {
         ::kill(helper, SIGKILL);
     }
