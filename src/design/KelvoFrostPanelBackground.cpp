@@ -134,6 +134,9 @@ public:
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+        // Sent also while the window is not on screen yet, when Show and Hide are not.
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
         case QEvent::ZOrderChange:
             follow();
             break;

@@ -4,6 +4,7 @@
 #include "design/BorderedButton.h"
 #include "design/Grab.h"
 #include "design/InlineProgressBanner.h"
+#include "design/KelvoFrostPanelBackground.h"
 #include "design/PrimaryKelvoButton.h"
 #include "design/Showcase.h"
 #include "design/ThemedLabel.h"
@@ -110,16 +111,18 @@ protected:
         if (engineFound) {
             findEngine(true);
         }
+        // As the main window does: the screen is built into a window already on show.
         stage = std::make_unique<test::Showcase>(QSize(980, 720));
+        stage->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
         model = SweepViewModel::create();
-        view = std::make_unique<SweepView>(model, *state);
+        view = std::make_unique<SweepView>(model, *state, stage.get());
         view->setConfirm([this](const SweepViewModel::Confirmation &question) {
             questions << question;
             return answer;
         });
         stage->column->addWidget(view.get());
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        view->show();
         settle();
     }
 
@@ -210,6 +213,11 @@ TEST_F(SweepViewTest, TheSetUpCardWhileTheEngineIsMissingThenTheLanding)
     EXPECT_EQ(view->layoutShown(), Layout::Landing);
     EXPECT_FALSE(child<QWidget>("sweep-landing-message")->isVisibleTo(view.get()))
         << "the initial status is not shown on the landing";
+    // Nor its empty panel.
+    for (auto *panel :
+         child<QWidget>("sweep-landing")->findChildren<KelvoFrostPanelBackground *>()) {
+        EXPECT_FALSE(panel->isVisibleTo(view.get()));
+    }
     EXPECT_EQ(dryRuns(sim), 0);
 }
 
