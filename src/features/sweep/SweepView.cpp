@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,6 +42,7 @@ namespace {
 
 constexpr int kRootSpacing = 14;
 constexpr int kInstallersMaxHeight = 125;
+constexpr int kAlertMinimumWidth = 460;
 // The alert's confirming (second) button.
 constexpr const char *kProceedButton = "kelvoProceedButton";
 
@@ -529,9 +531,13 @@ std::unique_ptr<QMessageBox> SweepView::buildAlert(const SweepViewModel::Confirm
     alert->setTextFormat(Qt::PlainText);
     alert->setText(question.message);
     alert->setInformativeText(question.informativeText);
+    if (auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        label->setFont(Fonts::system(13, QFont::Bold));
+    }
     if (auto *informative =
             alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
+        informative->setFont(Fonts::system(11));
     }
     QPushButton *first = nullptr;
     for (qsizetype i = 0; i < question.buttons.size(); ++i) {
@@ -547,11 +553,17 @@ std::unique_ptr<QMessageBox> SweepView::buildAlert(const SweepViewModel::Confirm
         alert->setDefaultButton(first);
         alert->setEscapeButton(first);
     }
+    // Wide enough that a path reads on one line where it can.
+    if (auto *grid = qobject_cast<QGridLayout *>(alert->layout())) {
+        grid->addItem(
+            new QSpacerItem(kAlertMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (!question.paths.isEmpty()) {
         auto *paths = new QPlainTextEdit(question.paths.join(QLatin1Char('\n')));
         paths->setObjectName(QStringLiteral("sweep-alert-paths"));
         paths->setReadOnly(true);
-        paths->setLineWrapMode(QPlainTextEdit::NoWrap);
+        paths->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         paths->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         paths->setFixedSize(440, 155);
         paths->setFont(Fonts::monospaced(11));
