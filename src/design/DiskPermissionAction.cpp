@@ -93,16 +93,17 @@ void DiskPermissionAction::probe(quint64 generation, int index)
     if (generation != m_generation)
         return;
     ++m_probesStarted;
-    QtConcurrent::run(pools::utility(), m_probe)
-        .then(this, [this, generation, index](DiskAccess result) {
-            if (generation != m_generation)
-                return;
-            m_access = result;
-            apply();
-            if (result == DiskAccess::Granted || m_refresh == 0 || index + 1 >= 3)
-                return;
-            step(generation, index + 1);
-        });
+    whenFinished(this, QtConcurrent::run(pools::utility(), m_probe),
+                 [this, generation, index](const QFuture<DiskAccess> &probed) {
+                     if (!succeeded(probed) || generation != m_generation)
+                         return;
+                     const DiskAccess result = probed.result();
+                     m_access = result;
+                     apply();
+                     if (result == DiskAccess::Granted || m_refresh == 0 || index + 1 >= 3)
+                         return;
+                     step(generation, index + 1);
+                 });
 }
 
 void DiskPermissionAction::apply()

@@ -1,4 +1,5 @@
 #include "design/NotificationPermissionRow.h"
+#include "core/Concurrency.h"
 
 #include "design/BorderedButton.h"
 #include "design/TextStyle.h"
@@ -77,15 +78,12 @@ void NotificationPermissionRow::showEvent(QShowEvent *)
 void NotificationPermissionRow::read()
 {
     const quint64 generation = ++m_generation;
-    NotificationPermission::read(m_center)
-        .then(this,
-              [this, generation](State state) {
-                  if (generation == m_generation)
-                      setState(state);
-              })
-        .onFailed(this, [] {
-            // Nothing could be read: the row keeps what it shows.
-        });
+    // Nothing read (a failure) leaves the row as it is.
+    whenFinished(this, NotificationPermission::read(m_center),
+                 [this, generation](const QFuture<State> &read) {
+                     if (succeeded(read) && generation == m_generation)
+                         setState(read.result());
+                 });
 }
 
 void NotificationPermissionRow::setState(State state)
@@ -104,8 +102,9 @@ void NotificationPermissionRow::act()
 {
     if (m_state == State::Request) {
         setState(State::Checking);
-        m_center.requestAuthorization().then(this, [this](bool) { read(); }).onFailed(this, [this] {
-            setFailed(true);
+        whenFinished(this, m_center.requestAuthorization(), [this](const QFuture<bool> &asked) {
+            if (!succeeded(asked))
+                setFailed(true);
             read();
         });
         return;

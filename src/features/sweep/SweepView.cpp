@@ -1,4 +1,5 @@
 #include "features/sweep/SweepView.h"
+#include "core/Concurrency.h"
 
 #include "core/models/ByteFormatting.h"
 #include "design/BorderedButton.h"
@@ -341,7 +342,10 @@ QWidget *SweepView::buildControlPanel()
     };
     actions.setStatus = [this](const QString &status) { m_model->setStatus(status); };
     actions.reveal = [this](const QString &path, std::function<void(bool)> shown) {
-        FileReveal::reveal(path).then(this, [shown = std::move(shown)](bool ok) { shown(ok); });
+        whenFinished(this, FileReveal::reveal(path),
+                     [shown = std::move(shown)](const QFuture<bool> &revealed) {
+                         shown(succeeded(revealed) && revealed.result());
+                     });
     };
     m_installers = new StaleInstallersCard(std::move(actions));
     m_installersArea = new QScrollArea;
