@@ -18,6 +18,11 @@
 #include <QMutex>
 #include <QPromise>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +215,25 @@ TEST_F(Probed, DisappearingStopsTheSchedule)
     EXPECT_EQ(view->access(), DiskAccess::Denied);
 }
 
+TEST_F(Probed, AViewClosedDuringItsProbeTakesNoAnswer)
+{
+    // A screen can close while the probe still runs on its pool.
+    std::atomic<bool> probing = false, release = false;
+    make(false);
+    view->setProbe([&] {
+        probing = true;
+        while (!release)
+            QThread::msleep(5);
+        return DiskAccess::Denied;
+    });
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return probing.load(); }));
+    view.reset();
+    release = true;
+    QTest::qWait(100);
+    SUCCEED();
+}
+
 namespace {
 
 using A = NotificationSettings::Authorization;
@@ -223,14 +247,31 @@ public:
     int requests = 0;
     int reads = 0;
 
+    // While set, reads wait until the test answers them.
+    bool hold = false;
+    std::vector<std::unique_ptr<QPromise<NotificationSettings>>> held;
+
     QFuture<NotificationSettings> settings() override
     {
         ++reads;
-        QPromise<NotificationSettings> promise;
-        promise.start();
-        promise.addResult(current);
-        promise.finish();
-        return promise.future();
+        auto promise = std::make_unique<QPromise<NotificationSettings>>();
+        promise->start();
+        QFuture<NotificationSettings> future = promise->future();
+        if (hold) {
+            held.push_back(std::move(promise));
+            return future;
+        }
+        promise->addResult(current);
+        promise->finish();
+        return future;
+    }
+    void answerHeld()
+    {
+        for (auto &promise : held) {
+            promise->addResult(current);
+            promise->finish();
+        }
+        held.clear();
     }
     QFuture<bool> requestAuthorization() override
     {
@@ -359,6 +400,19 @@ TEST_F(Notifications, ActivationReadsAgain)
     becomeActive();
     EXPECT_EQ(row->refresh(), 1);
     ASSERT_TRUE(test::waitUntil([&] { return row->state() == S::Enabled; }));
+}
+
+TEST_F(Notifications, ARowClosedBeforeTheAnswerTakesNoAnswer)
+{
+    center.current = {A::Authorized, true};
+    center.hold = true;
+    make();
+    row->show();
+    ASSERT_TRUE(test::waitUntil([&] { return center.held.size() == 1; }));
+    row.reset();
+    center.answerHeld();
+    QTest::qWait(50);
+    SUCCEED();
 }
 
 namespace {
