@@ -3,6 +3,7 @@
 #include "core/services/KelvoRenderGate.h"
 #include "platform/Accessibility.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -92,7 +93,7 @@ void AtmosphereBackground::reschedule()
         }
         return;
     }
-    if (!allowed || !isVisible()) {
+    if (!allowed || !onScreen()) {
         // Paused: the last frame stays.
         m_timer.stop();
         return;
@@ -110,12 +111,56 @@ void AtmosphereBackground::tick()
     update();
 }
 
+bool AtmosphereBackground::onScreen() const
+{
+    if (!m_shown || !isVisible())
+        return false;
+    const QWidget *top = window();
+    if (top->isMinimized())
+        return false;
+    const QWindow *handle = top->windowHandle();
+    return !handle || handle->isExposed();
+}
+
+// A minimised or covered window stays "visible" to Qt: its state changes and expose events say
+// when the weather may run again.
+void AtmosphereBackground::watchWindow()
+{
+    QWidget *top = window();
+    if (top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        top->installEventFilter(this);
+    }
+    QWindow *handle = top->windowHandle();
+    if (handle != m_watchedHandle) {
+        if (m_watchedHandle)
+            m_watchedHandle->removeEventFilter(this);
+        m_watchedHandle = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+}
+
+bool AtmosphereBackground::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool ours = watched == m_watchedWindow || watched == m_watchedHandle;
+    if (ours && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Expose))
+        reschedule();
+    return QWidget::eventFilter(watched, event);
+}
+
 void AtmosphereBackground::showEvent(QShowEvent *)
 {
+    m_shown = true;
+    watchWindow();
     reschedule();
 }
 void AtmosphereBackground::hideEvent(QHideEvent *)
 {
+    // Also when the window system hides the window (minimised): Qt still calls it visible.
+    m_shown = false;
     m_timer.stop();
 }
 

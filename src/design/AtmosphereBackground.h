@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -50,14 +51,21 @@ protected:
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
     void hideEvent(QHideEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void reschedule();
+    // Shown, and its window neither minimised nor covered up.
+    bool onScreen() const;
+    void watchWindow();
     int wantedIntervalMs() const;
     void tick();
     bool reduced() const;
 
     QPointer<KelvoRenderGate> m_gate;
+    bool m_shown = false;
+    QPointer<QWidget> m_watchedWindow;
+    QPointer<QWindow> m_watchedHandle;
     KelvoThemePalette m_palette;
     WeatherTheme m_weather = WeatherTheme::Clear;
     bool m_isDay = true;

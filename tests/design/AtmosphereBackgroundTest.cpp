@@ -30,6 +30,8 @@ protected:
     {
         view->setScene(KelvoThemePalette::palette(w, day), w, day);
         view->show();
+        // The weather runs only on a window the window system shows.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
@@ -118,7 +120,32 @@ TEST_F(Backdrop, HiddenBackdropDoesNotTick)
     view->hide();
     EXPECT_FALSE(view->isAnimating());
     view->show();
-    EXPECT_TRUE(view->isAnimating());
+    EXPECT_TRUE(test::waitUntil([&] { return view->isAnimating(); }));
+}
+
+TEST_F(Backdrop, MinimisedWindowDoesNotTick)
+{
+    QWidget window;
+    window.resize(480, 320);
+    auto *inside = new AtmosphereBackground(&gate, &window);
+    inside->setScene(KelvoThemePalette::palette(WeatherTheme::Rain, true), WeatherTheme::Rain,
+                     true);
+    inside->resize(window.size());
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return inside->isAnimating(); }));
+    window.showMinimized();
+    EXPECT_FALSE(inside->isAnimating());
+    // Coming back to the app does not wake a minimised window's weather.
+    gate.setAppActive(false);
+    gate.recompute();
+    gate.setAppActive(true);
+    gate.recompute();
+    EXPECT_FALSE(inside->isAnimating());
+    const int painted = inside->framesPainted();
+    QTest::qWait(200);
+    EXPECT_EQ(inside->framesPainted(), painted);
+    window.showNormal();
+    EXPECT_TRUE(test::waitUntil([&] { return inside->isAnimating(); }));
 }
 
 TEST_F(Backdrop, EmptySizePaintsNothingAndDoesNotFail)
