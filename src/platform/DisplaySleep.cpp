@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
 namespace kelvo {
 
@@ -39,11 +40,13 @@ QDBusConnection ScreenSaverDisplaySleep::bus() const
     return m_bus ? *m_bus : QDBusConnection::sessionBus();
 }
 
-std::optional<quint32> ScreenSaverDisplaySleep::preventSleep(const QString &name)
+void ScreenSaverDisplaySleep::preventSleep(const QString &name, Answer answer)
 {
     QDBusConnection connection = bus();
-    if (!connection.isConnected())
-        return std::nullopt;
+    if (!connection.isConnected()) {
+        answer(std::nullopt);
+        return;
+    }
     QDBusMessage call =
         QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                        QLatin1String(kInterface), QStringLiteral("Inhibit"));
@@ -51,14 +54,21 @@ std::optional<quint32> ScreenSaverDisplaySleep::preventSleep(const QString &name
                             ? QStringLiteral("Kelvo")
                             : QCoreApplication::applicationName();
     call << app << name;
-    const QDBusMessage reply = connection.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const quint32 cookie = reply.arguments().constFirst().toUInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    return cookie;
+    // A screen saver that is slow to answer must not hold up the interface.
+    auto *watcher = new QDBusPendingCallWatcher(connection.asyncCall(call, kCallTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher *pending) {
+                         pending->deleteLater();
+                         const QDBusMessage reply = pending->reply();
+                         if (reply.type() != QDBusMessage::ReplyMessage ||
+                             reply.arguments().isEmpty()) {
+                             answer(std::nullopt);
+                             return;
+                         }
+                         bool ok = false;
+                         const quint32 cookie = reply.arguments().constFirst().toUInt(&ok);
+                         answer(ok ? std::optional<quint32>(cookie) : std::nullopt);
+                     });
 }
 
 void ScreenSaverDisplaySleep::allowSleep(quint32 id)
@@ -70,7 +80,8 @@ void ScreenSaverDisplaySleep::allowSleep(quint32 id)
         QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                        QLatin1String(kInterface), QStringLiteral("UnInhibit"));
     call << id;
-    connection.call(call, QDBus::Block, kCallTimeoutMs);
+    // Nothing to wait for; the screen saver also lets go when Kelvo leaves the bus.
+    connection.send(call);
 }
 
 } // namespace kelvo

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kelvo {
@@ -15,8 +16,13 @@ class DisplaySleep
 public:
     virtual ~DisplaySleep() = default;
 
-    // Asks the system to keep the display awake; the assertion's id when granted.
-    virtual std::optional<quint32> preventSleep(const QString &name) = 0;
+    // The assertion's id when granted, nothing when refused.
+    using Answer = std::function<void(std::optional<quint32>)>;
+
+    // Asks the system to keep the display awake without waiting for it: `answer` is called on
+    // the calling thread once the system has replied (possibly before this returns).
+    virtual void preventSleep(const QString &name, Answer answer) = 0;
+    // Lets the display sleep again; returns at once.
     virtual void allowSleep(quint32 id) = 0;
 
     static DisplaySleep &shared();
@@ -34,7 +40,7 @@ public:
     // No bus: the session bus, looked up at the first request.
     explicit ScreenSaverDisplaySleep(std::optional<QDBusConnection> bus = std::nullopt);
 
-    std::optional<quint32> preventSleep(const QString &name) override;
+    void preventSleep(const QString &name, Answer answer) override;
     void allowSleep(quint32 id) override;
 
 private:

@@ -38,12 +38,10 @@ public:
     ~FakeDisplaySleep() override { setSharedForTesting(nullptr); }
     bool grant = true;
     QList<quint32> released;
-    std::optional<quint32> preventSleep(const QString &name) override
+    void preventSleep(const QString &name, Answer answer) override
     {
         names << name;
-        if (!grant)
-            return std::nullopt;
-        return 41;
+        answer(grant ? std::optional<quint32>(41) : std::nullopt);
     }
     void allowSleep(quint32 id) override { released << id; }
     QStringList names;

@@ -1,8 +1,10 @@
 #include "platform/DisplaySleep.h"
 
-#include "support/PrivateSessionBus.h"
+#include "support/AsyncWait.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 
@@ -21,10 +23,18 @@ public:
     QMutex mutex;
     QStringList inhibits;
     QList<uint> released;
+    int answerAfterMs = 0;
+
+    QList<uint> releasedSoFar()
+    {
+        QMutexLocker lock(&mutex);
+        return released;
+    }
 
 public slots:
     uint Inhibit(const QString &application, const QString &reason)
     {
+        QThread::msleep(answerAfterMs);
         QMutexLocker lock(&mutex);
         inhibits << application + "|" + reason;
         return 7;
@@ -36,50 +46,88 @@ public slots:
     }
 };
 
+struct ScreenSaverBus : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (!bus.running())
+            GTEST_SKIP() << "no dbus-daemon";
+        thread.start();
+        saver.moveToThread(&thread);
+        QDBusConnection server = bus.connect(QStringLiteral("saver"));
+        ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
+                                          QDBusConnection::ExportAllSlots));
+    }
+    void TearDown() override
+    {
+        thread.quit();
+        thread.wait();
+    }
+
+    test::PrivateBus bus;
+    QThread thread;
+    FakeScreenSaver saver;
+};
+
+// The answer of one request, once it has come.
+struct Answer
+{
+    std::optional<std::optional<quint32>> value;
+    DisplaySleep::Answer callback()
+    {
+        return [this](std::optional<quint32> id) { value = id; };
+    }
+    bool arrived() const { return value.has_value(); }
+};
+
 } // namespace
 
-TEST(DisplaySleep, InhibitsTheScreenSaverAndReleasesIt)
+TEST_F(ScreenSaverBus, InhibitsTheScreenSaverAndReleasesIt)
 {
-    test::PrivateSessionBus bus;
-    if (!bus.start())
-        GTEST_SKIP() << "no dbus-daemon";
-    QThread thread;
-    thread.start();
-    FakeScreenSaver saver;
-    saver.moveToThread(&thread);
-    QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("saver"));
-    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
-    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
-                                      QDBusConnection::ExportAllSlots));
+    ScreenSaverDisplaySleep sleep(bus.connect(QStringLiteral("app")));
+    Answer answer;
+    sleep.preventSleep(QStringLiteral("Kelvo Keep Screen On"), answer.callback());
+    ASSERT_TRUE(test::waitUntil([&] { return answer.arrived(); }));
+    EXPECT_EQ(*answer.value, std::optional<quint32>(7));
+    sleep.allowSleep(7);
+    ASSERT_TRUE(test::waitUntil([&] { return saver.releasedSoFar() == QList<uint>{7}; }));
+    QMutexLocker lock(&saver.mutex);
+    ASSERT_EQ(saver.inhibits.size(), 1);
+    EXPECT_TRUE(saver.inhibits.first().endsWith(QStringLiteral("|Kelvo Keep Screen On")));
+}
 
-    ScreenSaverDisplaySleep sleep(
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("app")));
-    const auto id = sleep.preventSleep(QStringLiteral("Kelvo Keep Screen On"));
-    ASSERT_TRUE(id.has_value());
-    EXPECT_EQ(*id, 7u);
-    sleep.allowSleep(*id);
-    {
-        QMutexLocker lock(&saver.mutex);
-        ASSERT_EQ(saver.inhibits.size(), 1);
-        EXPECT_TRUE(saver.inhibits.first().endsWith(QStringLiteral("|Kelvo Keep Screen On")));
-        EXPECT_EQ(saver.released, QList<uint>{7});
-    }
-    thread.quit();
-    thread.wait();
+TEST_F(ScreenSaverBus, ASlowScreenSaverDoesNotHoldUpTheCaller)
+{
+    saver.answerAfterMs = 1000;
+    ScreenSaverDisplaySleep sleep(bus.connect(QStringLiteral("app")));
+    Answer answer;
+    QElapsedTimer clock;
+    clock.start();
+    sleep.preventSleep(QStringLiteral("Kelvo Keep Screen On"), answer.callback());
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_FALSE(answer.arrived());
+    ASSERT_TRUE(test::waitUntil([&] { return answer.arrived(); }, 5000));
+    EXPECT_EQ(*answer.value, std::optional<quint32>(7));
 }
 
 TEST(DisplaySleep, RefusedWithoutTheService)
 {
     ScreenSaverDisplaySleep noBus(QDBusConnection::connectToBus(
         QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("kelvo-test-nobus")));
-    EXPECT_FALSE(noBus.preventSleep(QStringLiteral("Kelvo Keep Screen On")).has_value());
+    Answer none;
+    noBus.preventSleep(QStringLiteral("Kelvo Keep Screen On"), none.callback());
+    ASSERT_TRUE(none.arrived());
+    EXPECT_EQ(*none.value, std::nullopt);
 
-    test::PrivateSessionBus bus;
-    if (!bus.start())
+    test::PrivateBus bus;
+    if (!bus.running())
         GTEST_SKIP() << "no dbus-daemon";
-    ScreenSaverDisplaySleep empty(
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("e")));
-    EXPECT_FALSE(empty.preventSleep(QStringLiteral("Kelvo Keep Screen On")).has_value());
+    ScreenSaverDisplaySleep empty(bus.connect(QStringLiteral("e")));
+    Answer refused;
+    empty.preventSleep(QStringLiteral("Kelvo Keep Screen On"), refused.callback());
+    ASSERT_TRUE(test::waitUntil([&] { return refused.arrived(); }));
+    EXPECT_EQ(*refused.value, std::nullopt);
 }
 
 #include "DisplaySleepTest.moc"

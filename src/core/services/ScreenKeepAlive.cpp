@@ -11,19 +11,75 @@ namespace kelvo::ScreenKeepAlive {
 
 namespace {
 
-struct State
+constexpr auto kAssertionName = "Kelvo Keep Screen On";
+
+} // namespace
+
+// The switch's state, under its own lock.
+struct Switch
 {
     QMutex lock;
     std::optional<quint32> assertion;
+    bool asking = false; // a request is with the system
+    bool wanted = false; // what the user chose last
+
+    static Switch &shared()
+    {
+        static Switch s;
+        return s;
+    }
+
+    void set(bool on)
+    {
+        bool ask = false;
+        std::optional<quint32> release;
+        bool held = false;
+        {
+            QMutexLocker locker(&lock);
+            wanted = on;
+            if (on && !assertion && !asking) {
+                asking = true;
+                ask = true;
+            } else if (!on && assertion) {
+                release = assertion;
+                assertion.reset();
+            }
+            held = assertion.has_value();
+        }
+        if (release)
+            DisplaySleep::shared().allowSleep(*release);
+        observer().publish(held);
+        if (ask) {
+            DisplaySleep::shared().preventSleep(
+                QString::fromLatin1(kAssertionName),
+                [](std::optional<quint32> id) { Switch::shared().answered(id); });
+        }
+    }
+
+    void answered(std::optional<quint32> id)
+    {
+        std::optional<quint32> release;
+        bool held = false;
+        {
+            QMutexLocker locker(&lock);
+            asking = false;
+            if (id && wanted && !assertion)
+                assertion = id;
+            else if (id)
+                release = id; // switched off while the system was asked
+            held = assertion.has_value();
+        }
+        if (release)
+            DisplaySleep::shared().allowSleep(*release);
+        observer().publish(held);
+    }
+
+    bool held()
+    {
+        QMutexLocker locker(&lock);
+        return assertion.has_value();
+    }
 };
-
-State &state()
-{
-    static State s;
-    return s;
-}
-
-} // namespace
 
 void Observer::publish(bool enabled)
 {
@@ -41,27 +97,12 @@ Observer &observer()
 
 void setEnabled(bool on)
 {
-    bool held = false;
-    {
-        State &s = state();
-        QMutexLocker locker(&s.lock);
-        if (on && !s.assertion) {
-            s.assertion =
-                DisplaySleep::shared().preventSleep(QStringLiteral("Kelvo Keep Screen On"));
-        } else if (!on && s.assertion) {
-            DisplaySleep::shared().allowSleep(*s.assertion);
-            s.assertion.reset();
-        }
-        held = s.assertion.has_value();
-    }
-    observer().publish(held);
+    Switch::shared().set(on);
 }
 
 bool isEnabled()
 {
-    State &s = state();
-    QMutexLocker locker(&s.lock);
-    return s.assertion.has_value();
+    return Switch::shared().held();
 }
 
 } // namespace kelvo::ScreenKeepAlive

@@ -19,12 +19,14 @@ signals:
     void changed();
 
 private:
-    friend void setEnabled(bool);
+    friend struct Switch;
     void publish(bool enabled);
     bool m_enabled = false;
 };
 
-// GUI thread. true: ask for the assertion while none is held; false: release the held one.
+// GUI thread. true: ask for the assertion while none is held or asked for; false: release the
+// held one (or the one still being asked for, once the system grants it). Returns at once; the
+// observer says when the assertion is held.
 void setEnabled(bool on);
 // The held flag, read under the switch's lock.
 bool isEnabled();

@@ -8,20 +8,32 @@ using namespace kelvo;
 
 namespace {
 
+// Grants or refuses at once, or holds the answer back until the test gives it.
 class CountingDisplaySleep : public DisplaySleep
 {
 public:
     CountingDisplaySleep() { setSharedForTesting(this); }
     ~CountingDisplaySleep() override { setSharedForTesting(nullptr); }
     bool grant = true;
+    bool hold = false;
     int requests = 0;
     QList<quint32> released;
-    std::optional<quint32> preventSleep(const QString &) override
+    QList<Answer> waiting;
+    void preventSleep(const QString &, Answer answer) override
     {
         ++requests;
-        return grant ? std::optional<quint32>(100 + requests) : std::nullopt;
+        if (hold) {
+            waiting << std::move(answer);
+            return;
+        }
+        answer(grant ? std::optional<quint32>(100 + requests) : std::nullopt);
     }
     void allowSleep(quint32 id) override { released << id; }
+    void answerWaiting()
+    {
+        for (const Answer &answer : std::exchange(waiting, {}))
+            answer(grant ? std::optional<quint32>(100 + requests) : std::nullopt);
+    }
 };
 
 } // namespace
@@ -55,4 +67,40 @@ TEST(ScreenKeepAlive, RefusalLeavesItOff)
     EXPECT_FALSE(ScreenKeepAlive::observer().enabled());
     ScreenKeepAlive::setEnabled(false);
     EXPECT_TRUE(sleep.released.isEmpty());
+}
+
+TEST(ScreenKeepAlive, OnOnlyOnceTheSystemGrantsIt)
+{
+    CountingDisplaySleep sleep;
+    sleep.hold = true;
+    ScreenKeepAlive::setEnabled(true);
+    EXPECT_FALSE(ScreenKeepAlive::observer().enabled());
+    ScreenKeepAlive::setEnabled(true); // still asking: not asked twice
+    EXPECT_EQ(sleep.requests, 1);
+    sleep.answerWaiting();
+    EXPECT_TRUE(ScreenKeepAlive::isEnabled());
+    EXPECT_TRUE(ScreenKeepAlive::observer().enabled());
+    ScreenKeepAlive::setEnabled(false);
+    EXPECT_EQ(sleep.released, QList<quint32>{101});
+}
+
+TEST(ScreenKeepAlive, SwitchedOffWhileAskingLetsTheLateGrantGo)
+{
+    CountingDisplaySleep sleep;
+    sleep.hold = true;
+    ScreenKeepAlive::setEnabled(true);
+    ScreenKeepAlive::setEnabled(false);
+    sleep.answerWaiting();
+    EXPECT_EQ(sleep.released, QList<quint32>{101});
+    EXPECT_FALSE(ScreenKeepAlive::isEnabled());
+    EXPECT_FALSE(ScreenKeepAlive::observer().enabled());
+    // On, off and on again before the answer: one request, held once granted.
+    ScreenKeepAlive::setEnabled(true);
+    ScreenKeepAlive::setEnabled(false);
+    ScreenKeepAlive::setEnabled(true);
+    EXPECT_EQ(sleep.requests, 2);
+    sleep.answerWaiting();
+    EXPECT_TRUE(ScreenKeepAlive::observer().enabled());
+    ScreenKeepAlive::setEnabled(false);
+    EXPECT_EQ(sleep.released, (QList<quint32>{101, 102}));
 }
