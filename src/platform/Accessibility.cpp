@@ -1,9 +1,8 @@
 #include "platform/Accessibility.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
 
 namespace kelvo {
 
@@ -12,8 +11,8 @@ namespace {
 constexpr auto kPortalService = "org.freedesktop.portal.Desktop";
 constexpr auto kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr auto kSettingsInterface = "org.freedesktop.portal.Settings";
-// Start-up must not hang on a slow portal.
-constexpr int kCallTimeoutMs = 400;
+// Settings stay off while a portal that hangs is awaited, so not for long.
+constexpr int kCallTimeoutMs = 2000;
 
 struct Key
 {
@@ -56,8 +55,9 @@ Accessibility &Accessibility::shared()
 
 Accessibility::Accessibility()
 {
-    readDesktop();
+    // Listening first, so a change made while the first read is under way is not missed.
     connectPortal();
+    readDesktop();
 }
 
 bool Accessibility::value(Setting setting) const
@@ -87,27 +87,54 @@ void Accessibility::reload()
 
 void Accessibility::readDesktop()
 {
-    m_published.clear();
+    // A read under way is overtaken: its answers no longer count.
+    ++m_readGeneration;
+    m_reading.clear();
+    m_pending = 0;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface() &&
-        bus.interface()->isServiceRegistered(QLatin1String(kPortalService)).value()) {
-        for (const Key &k : kAllKeys) {
-            // ReadOne (newer portals) gives the value; Read (older) wraps it once more.
-            for (const char *method : {"ReadOne", "Read"}) {
-                QDBusMessage call = QDBusMessage::createMethodCall(
-                    QLatin1String(kPortalService), QLatin1String(kPortalPath),
-                    QLatin1String(kSettingsInterface), QLatin1String(method));
-                call << QLatin1String(k.ns) << QLatin1String(k.key);
-                const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                    store(QLatin1String(k.ns), QLatin1String(k.key),
-                          unwrap(reply.arguments().constFirst()));
-                    break;
-                }
-            }
-        }
+    if (!bus.isConnected()) {
+        m_published.clear();
+        recompute();
+        return;
     }
-    recompute();
+    for (std::size_t k = 0; k < std::size(kAllKeys); ++k)
+        read(bus, k, "ReadOne");
+}
+
+// Asks the portal for one key without waiting on the GUI thread. ReadOne (newer portals) gives
+// the value; Read (older ones, which lack ReadOne) wraps it once more.
+void Accessibility::read(const QDBusConnection &bus, std::size_t key, const char *method)
+{
+    const Key &k = kAllKeys[key];
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QLatin1String(kPortalService), QLatin1String(kPortalPath),
+                                       QLatin1String(kSettingsInterface), QLatin1String(method));
+    call << QLatin1String(k.ns) << QLatin1String(k.key);
+    // Only a portal that runs already: none is started for this.
+    call.setAutoStartService(false);
+    ++m_pending;
+    const quint64 generation = m_readGeneration;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, bus, key, method, generation](QDBusPendingCallWatcher *pending) {
+                pending->deleteLater();
+                if (generation != m_readGeneration)
+                    return;
+                const QDBusMessage reply = pending->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                    const QVariant value = unwrap(reply.arguments().constFirst());
+                    if (value.isValid())
+                        m_reading.insert(id(kAllKeys[key]), value);
+                } else if (qstrcmp(method, "ReadOne") == 0 &&
+                           reply.errorName() ==
+                               QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+                    read(bus, key, "Read");
+                }
+                if (--m_pending == 0) {
+                    m_published = m_reading;
+                    recompute();
+                }
+            });
 }
 
 void Accessibility::connectPortal()
@@ -117,6 +144,8 @@ void Accessibility::connectPortal()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The slot's argument type must be known before the bus can deliver to it.
+    qRegisterMetaType<QDBusVariant>();
     m_portalConnected =
         bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath),
                     QLatin1String(kSettingsInterface), QStringLiteral("SettingChanged"), this,
@@ -138,8 +167,12 @@ void Accessibility::onPortalSettingChanged(const QString &ns, const QString &key
 
 void Accessibility::store(const QString &ns, const QString &key, const QVariant &value)
 {
-    if (value.isValid())
-        m_published.insert(id(ns, key), value);
+    if (!value.isValid())
+        return;
+    m_published.insert(id(ns, key), value);
+    // A read under way must not put the older value back.
+    if (m_pending > 0)
+        m_reading.insert(id(ns, key), value);
 }
 
 void Accessibility::recompute()

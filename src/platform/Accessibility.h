@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QHash>
 #include <QObject>
@@ -31,8 +32,11 @@ public:
     void setOverride(Setting setting, std::optional<bool> value);
     void clearOverrides();
 
-    // Reads the desktop's values again.
+    // Reads the desktop's values again, without waiting for them: changed() tells when they
+    // differ from before.
     void reload();
+    // Whether the desktop's answers to the last read are still awaited.
+    bool isReading() const { return m_pending > 0; }
 
 signals:
     void changed();
@@ -40,6 +44,7 @@ signals:
 private:
     Accessibility();
     void readDesktop();
+    void read(const QDBusConnection &bus, std::size_t key, const char *method);
     void connectPortal();
     void store(const QString &ns, const QString &key, const QVariant &value);
     void recompute();
@@ -50,6 +55,9 @@ private slots:
 private:
     static std::size_t index(Setting s) { return static_cast<std::size_t>(s); }
     QHash<QString, QVariant> m_published; // "namespace/key" -> value from the desktop
+    QHash<QString, QVariant> m_reading;   // what the read under way has got so far
+    quint64 m_readGeneration = 0;
+    int m_pending = 0;
     std::array<bool, 3> m_desktop{};
     std::array<std::optional<bool>, 3> m_override{};
     bool m_portalConnected = false;

@@ -1,25 +1,26 @@
 #include "platform/Accessibility.h"
 
 #include "support/AsyncWait.h"
-#include "support/PrivateSessionBus.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace kelvo;
 using Setting = Accessibility::Setting;
 
 namespace {
 
-// A stand-in for the desktop settings portal, served from its own thread so the app's blocking
-// reads get answered.
+// A stand-in for the desktop settings portal, served from its own thread.
 class FakePortal : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -27,10 +28,12 @@ class FakePortal : public QObject, protected QDBusContext
 public:
     QHash<QString, QVariant> values; // "namespace/key"
     QMutex mutex;
+    std::atomic<int> answerAfterMs = 0;
 
 public slots:
     QDBusVariant ReadOne(const QString &ns, const QString &key)
     {
+        QThread::msleep(answerAfterMs);
         QMutexLocker lock(&mutex);
         const QString id = ns + QLatin1Char('/') + key;
         if (!values.contains(id)) {
@@ -47,13 +50,13 @@ class AccessibilityPortal : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!bus.start())
+        if (!bus.running())
             GTEST_SKIP() << "no dbus-daemon";
         // Must be set before the app's first use of the session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         thread.start();
         portal.moveToThread(&thread);
-        server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("fake-portal"));
+        server = bus.connect(QStringLiteral("fake-portal"));
         ASSERT_TRUE(server.isConnected());
         ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
         ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
@@ -71,7 +74,14 @@ protected:
         portal.values.insert(id, v);
     }
 
-    test::PrivateSessionBus bus;
+    // Reads again and waits for the portal's answers.
+    static bool reload()
+    {
+        Accessibility::shared().reload();
+        return test::waitUntil([] { return !Accessibility::shared().isReading(); }, 5000);
+    }
+
+    test::PrivateBus bus;
     QThread thread;
     FakePortal portal;
     QDBusConnection server{QString()};
@@ -117,7 +127,7 @@ TEST_F(AccessibilityPortal, ReadsWhatTheDesktopPublishes)
             QMutexLocker lock(&portal.mutex);
             portal.values = c.published;
         }
-        Accessibility::shared().reload();
+        ASSERT_TRUE(reload()) << c.name;
         EXPECT_EQ(Accessibility::shared().reduceMotion(), c.motion) << c.name;
         EXPECT_EQ(Accessibility::shared().increaseContrast(), c.contrast) << c.name;
         // No desktop publishes a transparency preference.
@@ -125,9 +135,25 @@ TEST_F(AccessibilityPortal, ReadsWhatTheDesktopPublishes)
     }
 }
 
+TEST_F(AccessibilityPortal, ASlowPortalDoesNotHoldUpTheCaller)
+{
+    ASSERT_TRUE(reload());
+    ASSERT_FALSE(Accessibility::shared().reduceMotion());
+    publish(QStringLiteral("org.freedesktop.appearance/reduced-motion"), 1u);
+    portal.answerAfterMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    Accessibility::shared().reload();
+    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_TRUE(Accessibility::shared().isReading());
+    EXPECT_FALSE(Accessibility::shared().reduceMotion());
+    ASSERT_TRUE(test::waitUntil([] { return !Accessibility::shared().isReading(); }, 5000));
+    EXPECT_TRUE(Accessibility::shared().reduceMotion());
+}
+
 TEST_F(AccessibilityPortal, FollowsTheSettingChangedSignal)
 {
-    Accessibility::shared().reload();
+    ASSERT_TRUE(reload());
     ASSERT_FALSE(Accessibility::shared().reduceMotion());
     int changes = 0;
     QObject::connect(&Accessibility::shared(), &Accessibility::changed, [&] { ++changes; });

@@ -62,6 +62,8 @@ public:
         return QDBusConnection::connectToBus(m_address, name);
     }
     bool running() const { return !m_address.isEmpty(); }
+    // For DBUS_SESSION_BUS_ADDRESS, when the code under test takes the session bus.
+    const QString &address() const { return m_address; }
 
 private:
     QProcess m_daemon;
