@@ -1,3 +1,4 @@
+#include "FakeLocation.h"
 #include "Grab.h"
 #include "Showcase.h"
 
@@ -27,22 +28,13 @@ using namespace kelvo;
 
 namespace {
 
-class FakeLocation : public LocationProvider
-{
-public:
-    LocationAuthorization status = LocationAuthorization::NotDetermined;
-    LocationAuthorization authorizationStatus() const override { return status; }
-    void requestWhenInUseAuthorization() override {}
-    void requestLocation() override {}
-};
-
 // An AppState whose engine lookup and weather service the test chooses.
 struct StateFixture : ::testing::Test
 {
     StateFixture()
     {
         QSettings().clear();
-        auto provider = std::make_unique<FakeLocation>();
+        auto provider = std::make_unique<test::FakeLocation>();
         location = provider.get();
         weather = std::make_unique<WeatherService>(std::move(provider));
         AppState::Services services = AppState::sharedServices();
@@ -58,7 +50,7 @@ struct StateFixture : ::testing::Test
     }
 
     std::optional<QString> engine;
-    FakeLocation *location = nullptr;
+    test::FakeLocation *location = nullptr;
     std::unique_ptr<WeatherService> weather;
     std::unique_ptr<AppState> state;
     test::FakeWorkspace workspace;

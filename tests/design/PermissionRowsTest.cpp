@@ -1,3 +1,4 @@
+#include "FakeLocation.h"
 #include "Grab.h"
 #include "Showcase.h"
 
@@ -415,29 +416,11 @@ TEST_F(Notifications, ARowClosedBeforeTheAnswerTakesNoAnswer)
     SUCCEED();
 }
 
-namespace {
-
-class FakeLocation : public LocationProvider
-{
-public:
-    LocationAuthorization status = LocationAuthorization::NotDetermined;
-    LocationAuthorization authorizationStatus() const override { return status; }
-    void requestWhenInUseAuthorization() override {}
-    void requestLocation() override {}
-    void answer(LocationAuthorization a)
-    {
-        status = a;
-        emit authorizationChanged();
-    }
-};
-
-} // namespace
-
 TEST(LocationPermission, FollowsTheWeatherServicesAuthorization)
 {
     test::FakeWorkspace workspace;
-    auto provider = std::make_unique<FakeLocation>();
-    FakeLocation *location = provider.get();
+    auto provider = std::make_unique<test::FakeLocation>();
+    test::FakeLocation *location = provider.get();
     WeatherService weather(std::move(provider));
     LocationPermissionAction view(weather);
     view.show();
@@ -486,7 +469,7 @@ TEST(PermissionRows, GrabsOnACard)
         ScriptedCenter center;
         center.current = {A::Denied, false};
         test::FakeWorkspace workspace;
-        auto provider = std::make_unique<FakeLocation>();
+        auto provider = std::make_unique<test::FakeLocation>();
         WeatherService weather(std::move(provider));
 
         auto *card = new KelvoGlassCard(16);
