@@ -126,6 +126,10 @@ EmptyEngineCard::EmptyEngineCard(const QString &message, AppState &state, Worksp
 
     m_card->setContent(content);
     connect(&m_state, &AppState::engineChanged, this, &EmptyEngineCard::refresh);
+    connect(&m_state, &AppState::engineLookupFinished, this, [this] {
+        m_checking = false;
+        refresh();
+    });
     refresh();
 }
 
@@ -138,6 +142,9 @@ void EmptyEngineCard::copy()
 
 void EmptyEngineCard::checkInstallation()
 {
+    // The lookup runs off the GUI thread (it can search for up to two minutes): the engine is
+    // said to be missing only once it has ended without finding one.
+    m_checking = true;
     m_state.refreshMole();
     m_checked = true;
     refresh();
@@ -145,7 +152,7 @@ void EmptyEngineCard::checkInstallation()
 
 void EmptyEngineCard::refresh()
 {
-    m_failure->setVisible(m_checked && !m_state.moleAvailable());
+    m_failure->setVisible(m_checked && !m_checking && !m_state.moleAvailable());
     placeCard();
 }
 

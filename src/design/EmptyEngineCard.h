@@ -61,6 +61,7 @@ private:
     Pasteboard m_pasteboard;
     bool m_copied = false;
     bool m_checked = false;
+    bool m_checking = false; // the re-check's lookup is still running
 
     KelvoGlassCard *m_card;
     BorderedButton *m_copy;

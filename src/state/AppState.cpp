@@ -218,16 +218,19 @@ void AppState::refreshMole()
     auto resolve = m_resolveEngine;
     whenFinished(this, QtConcurrent::run(pools::userInitiated(), [resolve] { return resolve(); }),
                  [this, generation](const QFuture<std::optional<QString>> &lookup) {
-                     if (!succeeded(lookup) || generation != m_moleGeneration) {
+                     if (generation != m_moleGeneration) {
                          return; // a newer refresh is under way
                      }
-                     const std::optional<QString> path = lookup.result();
-                     publishEngine(path);
-                     if (!path) {
-                         setMoleVersion(std::nullopt);
-                         return;
+                     if (succeeded(lookup)) {
+                         const std::optional<QString> path = lookup.result();
+                         publishEngine(path);
+                         if (!path) {
+                             setMoleVersion(std::nullopt);
+                         } else {
+                             probeVersion(*path, generation);
+                         }
                      }
-                     probeVersion(*path, generation);
+                     emit engineLookupFinished();
                  });
 }
 

@@ -132,6 +132,9 @@ signals:
     void selectedTabChanged(kelvo::AppState::Tab tab);
     void requestsChanged();
     void engineChanged();
+    // The lookup of the latest refreshMole() has ended and its result is published (the version
+    // probe may still run); not sent for a lookup that a newer refresh overtook.
+    void engineLookupFinished();
     // Theme mode, theme in effect, daytime flag or reading: what the scene caption and
     // symbol follow.
     void sceneChanged();

@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +121,7 @@ TEST_F(EngineCard, FailedCheckShowsTheNoteAndKeepsIt)
     EXPECT_FALSE(card.failureLabel()->isVisible());
     card.checkButton()->click();
     EXPECT_TRUE(card.checked());
-    EXPECT_TRUE(card.failureLabel()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return card.failureLabel()->isVisible(); }));
     EXPECT_EQ(card.failureLabel()->text(), QStringLiteral("Kelvo couldn’t find the engine. Check "
                                                           "that installation finished and try "
                                                           "again."));
@@ -126,6 +129,27 @@ TEST_F(EngineCard, FailedCheckShowsTheNoteAndKeepsIt)
     QTest::qWait(100);
     EXPECT_TRUE(card.failureLabel()->isVisible());
     EXPECT_TRUE(card.checkButton()->isEnabled());
+}
+
+TEST_F(EngineCard, NoFailureNoteWhileTheLookupStillRuns)
+{
+    // A lookup that falls back to the long search: nothing is said until it ends.
+    std::atomic<bool> release = false;
+    AppState::Services services = AppState::sharedServices();
+    services.weather = [this]() -> WeatherService & { return *weather; };
+    services.resolveEngine = [&release]() -> std::optional<QString> {
+        while (!release)
+            QThread::msleep(5);
+        return std::nullopt;
+    };
+    AppState searching(services);
+    EmptyEngineCard card(QStringLiteral("m"), searching, workspace);
+    card.show();
+    card.checkButton()->click();
+    QTest::qWait(100);
+    EXPECT_FALSE(card.failureLabel()->isVisible());
+    release = true;
+    EXPECT_TRUE(test::waitUntil([&] { return card.failureLabel()->isVisible(); }));
 }
 
 TEST_F(EngineCard, CheckFindsTheEngine)
