@@ -27,6 +27,29 @@ QFont checkboxFont()
     return Fonts::system(13);
 }
 
+// The checkbox and the disclosure are checkable, tab-focusable, fixed-size and redraw with the theme.
+void setUpToggle(QAbstractButton *button, const QString &title)
+{
+    button->setText(title);
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setAccessibleName(title);
+    QObject::connect(&ThemeContext::shared(), &ThemeContext::changed, button,
+                     qOverload<>(&QWidget::update));
+}
+
+// Dimmed when disabled, a little less when pressed.
+void beginTogglePaint(QPainter &p, const QAbstractButton &button, qreal downOpacity)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!button.isEnabled()) {
+        p.setOpacity(0.45);
+    } else if (button.isDown()) {
+        p.setOpacity(downOpacity);
+    }
+}
+
 } // namespace
 
 QString plainToolTip(const QString &text)
@@ -58,12 +81,7 @@ void useSlimScrollBar(QAbstractScrollArea *area)
 
 SweepCheckbox::SweepCheckbox(const QString &title, QWidget *parent) : QAbstractButton(parent)
 {
-    setText(title);
-    setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(title);
-    connect(&ThemeContext::shared(), &ThemeContext::changed, this, qOverload<>(&QWidget::update));
+    setUpToggle(this, title);
 }
 
 QSize SweepCheckbox::sizeHint() const
@@ -77,12 +95,7 @@ void SweepCheckbox::paintEvent(QPaintEvent *)
 {
     const KelvoThemePalette palette = ThemeContext::shared().palette();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) {
-        p.setOpacity(0.45);
-    } else if (isDown()) {
-        p.setOpacity(0.75);
-    }
+    beginTogglePaint(p, *this, 0.75);
     const QRectF box(1, (height() - kBox) / 2, kBox, kBox);
     const QPainterPath shape = Shapes::continuousRoundedRect(box, 4);
     if (isChecked()) {
@@ -186,12 +199,7 @@ void SweepLinkButton::leaveEvent(QEvent *)
 
 SweepDisclosure::SweepDisclosure(const QString &title, QWidget *parent) : QAbstractButton(parent)
 {
-    setText(title);
-    setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(title);
-    connect(&ThemeContext::shared(), &ThemeContext::changed, this, qOverload<>(&QWidget::update));
+    setUpToggle(this, title);
 }
 
 QSize SweepDisclosure::sizeHint() const
@@ -206,12 +214,7 @@ void SweepDisclosure::paintEvent(QPaintEvent *)
 {
     const KelvoThemePalette palette = ThemeContext::shared().palette();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) {
-        p.setOpacity(0.45);
-    } else if (isDown()) {
-        p.setOpacity(0.7);
-    }
+    beginTogglePaint(p, *this, 0.7);
     const qreal chevron = Symbols::width(QStringLiteral("chevron.right"), 11);
     Symbols::paint(p, QRectF(0, 0, chevron, height()),
                    isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
