@@ -5,7 +5,7 @@
 #include "core/services/WeatherService.h"
 #include "design/ThemeContext.h"
 #include "platform/Accessibility.h"
-#include "platform/LocationProvider.h"
+#include "support/FakeLocation.h"
 #include "platform/LowPowerMode.h"
 #include "state/AppState.h"
 
@@ -23,20 +23,6 @@ inline void drainProbes()
 }
 
 // A location service whose answer the test sets; it never finds a position.
-class FakeLocation : public LocationProvider
-{
-public:
-    LocationAuthorization status = LocationAuthorization::NotDetermined;
-    LocationAuthorization authorizationStatus() const override { return status; }
-    void requestWhenInUseAuthorization() override {}
-    void requestLocation() override { emit locationFailed(QStringLiteral("no position")); }
-    void answer(LocationAuthorization next)
-    {
-        status = next;
-        emit authorizationChanged();
-    }
-};
-
 class SteadyPower : public LowPowerMode
 {
 public:
@@ -51,6 +37,7 @@ struct ShellState
     {
         QSettings().clear();
         auto locationOwned = std::make_unique<FakeLocation>();
+        locationOwned->failRequests = true;
         location = locationOwned.get();
         weather = std::make_unique<WeatherService>(std::move(locationOwned));
         AppState::Services services = AppState::sharedServices();

@@ -1,4 +1,4 @@
-#include "FakeLocation.h"
+#include "support/FakeLocation.h"
 #include "Grab.h"
 #include "Showcase.h"
 
