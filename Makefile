@@ -1,7 +1,8 @@
 BUILD ?= build
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test demo clean
+.PHONY: all deps configure build run test demo bench clean
 
 all: build
 
@@ -25,5 +26,11 @@ test: build
 demo: build
 	scripts/demo $(BUILD)
 
+# Benchmarks build in Release in their own folder and print each figure beside its goal.
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVO_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kelvo_benchmarks
+	bench/run $(BENCH_BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)

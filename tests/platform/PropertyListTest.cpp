@@ -1,0 +1,66 @@
+#include "platform/PropertyList.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace PropertyList = kelvo::PropertyList;
+
+namespace {
+
+QVariantMap sample()
+{
+    return QVariantMap{
+        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.app")},
+        {QStringLiteral("Disabled"), true},
+        {QStringLiteral("Count"), qint64(-3)},
+        {QStringLiteral("Large"), qint64(1) << 53},
+        {QStringLiteral("Ratio"), 0.5},
+        {QStringLiteral("Blob"), QByteArray("\x00\x01\xff", 3)},
+        {QStringLiteral("When"), QDateTime(QDate(2024, 5, 1), QTime(12, 30, 15), QTimeZone::utc())},
+        {QStringLiteral("ProgramArguments"),
+         QVariantList{QStringLiteral("/usr/bin/true"), QStringLiteral("ä →")}},
+        {QStringLiteral("Nested"), QVariantMap{{QStringLiteral("Empty"), QVariantList{}}}},
+    };
+}
+
+TEST(PropertyList, XmlAndBinaryRoundTripEveryValueKind)
+{
+    for (const auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+        const auto bytes = PropertyList::serialize(sample(), format);
+        ASSERT_TRUE(bytes);
+        const auto parsed = PropertyList::parse(*bytes);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->format, format);
+        EXPECT_EQ(parsed->root.toMap(), sample());
+    }
+}
+
+TEST(PropertyList, ReadsAHandWrittenXmlFile)
+{
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+  <key>Label</key><string>com.example.agent</string>
+  <key>RunAtLoad</key><true/>
+  <key>Interval</key><integer>300</integer>
+</dict></plist>)";
+    const auto parsed = PropertyList::parse(xml);
+    ASSERT_TRUE(parsed);
+    const QVariantMap map = parsed->root.toMap();
+    EXPECT_EQ(map.value(QStringLiteral("Label")).toString(), QStringLiteral("com.example.agent"));
+    EXPECT_EQ(map.value(QStringLiteral("RunAtLoad")), QVariant(true));
+    EXPECT_EQ(map.value(QStringLiteral("Interval")), QVariant(qint64(300)));
+}
+
+TEST(PropertyList, RefusesWhatIsNoPropertyListAndValuesItCannotCarry)
+{
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("not a plist"),
+                                    QByteArray("bplist00\x01\x02"), QByteArray("<plist><dict>")})
+        EXPECT_FALSE(PropertyList::parse(bytes)) << bytes.toStdString();
+    EXPECT_FALSE(PropertyList::toXml(QVariant()));
+    EXPECT_FALSE(PropertyList::toXml(QVariantMap{{QStringLiteral("x"), QVariant()}}));
+}
+
+} // namespace
