@@ -42,11 +42,17 @@ struct Descriptor
     }
 };
 
-int openNoFollow(const QString &path)
+int openReadOnly(const QString &path, bool followFinalLink)
 {
     const QByteArray native = QFile::encodeName(path);
     // O_NONBLOCK: a pipe or device planted at the path must not hang the open.
-    return ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return ::open(native.constData(),
+                  O_RDONLY | (followFinalLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
+}
+
+int openNoFollow(const QString &path)
+{
+    return openReadOnly(path, false);
 }
 
 std::optional<FileStatus> statusOf(int fd)
@@ -175,9 +181,10 @@ std::optional<FileStatus> FileProbe::regularFileStatus(const QString &path)
     return statusOf(file.fd);
 }
 
-std::optional<OpenedFile> FileProbe::readRegularFile(const QString &path, qint64 maxBytes)
+std::optional<OpenedFile> FileProbe::readRegularFile(const QString &path, qint64 maxBytes,
+                                                     FinalLink link)
 {
-    Descriptor file{openNoFollow(path)};
+    Descriptor file{openReadOnly(path, link == FinalLink::Follow)};
     if (file.fd < 0) {
         return std::nullopt;
     }

@@ -53,8 +53,11 @@ int tryOpen(const QString &path);
 std::optional<FileStatus> regularFileStatus(const QString &path);
 
 // As above, and reads at most maxBytes of it through the same descriptor; nothing when the
-// file is larger or a read fails.
-std::optional<OpenedFile> readRegularFile(const QString &path, qint64 maxBytes);
+// file is larger or a read fails. With FinalLink::Follow a link at the end is followed to a
+// regular file (the open still never blocks).
+enum class FinalLink { Refuse, Follow };
+std::optional<OpenedFile> readRegularFile(const QString &path, qint64 maxBytes,
+                                          FinalLink link = FinalLink::Refuse);
 
 // Whether the folder is a package (an app bundle, a library, a document bundle): shown as one
 // item by the file manager. This system has no package registry, so well-known package name
