@@ -276,12 +276,15 @@ void AppState::setMoleVersion(const std::optional<QString> &version)
 
 std::optional<QString> AppState::versionFromOutput(const QString &output)
 {
-    const QStringList lines =
-        EngineDisplay::stripEscapeCodes(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines.isEmpty()) {
-        return std::nullopt;
+    // Current releases end lines with "\r\n" and may start with a blank line.
+    QString text = EngineDisplay::stripEscapeCodes(output);
+    text.remove(QLatin1Char('\r'));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty()) {
+            return EngineDisplay::version(line);
+        }
     }
-    return EngineDisplay::version(lines.first());
+    return std::nullopt;
 }
 
 void AppState::applyWeather(const WeatherSnapshot &snapshot)

@@ -177,6 +177,10 @@ TEST(AppStateVersion, ReadsTheFirstNonEmptyLine)
         {"\n\n\n", std::nullopt},
         {"", std::nullopt},
         {"Mole — the Mac cleaner\nversion 1.2.3\n", "Installed"},
+        // current releases: Windows line ends, a blank first line, cursor codes
+        {"\r\n  \r\nMole version 1.50.0\r\n", "1.50.0"},
+        {"\x1b[?25l\n\x1b[1;32mmo 1.50.1\r\x1b[0m\n\x1b[?25h", "1.50.1"},
+        {"\r\n \t\r\n", std::nullopt},
     };
     for (const auto &[output, version] : cases) {
         const auto read = AppState::versionFromOutput(QString::fromUtf8(output));
@@ -212,6 +216,28 @@ TEST_F(AppStateFixture, FindsTheStandInEngineAndProbesItsVersion)
     const QJsonObject run = sim.lastRun();
     EXPECT_EQ(run.value("args").toVariant().toStringList(), QStringList({"--version"}));
 }
+
+// The current release ends its version line with "\r\n" after a blank line, in colour.
+class AppStateDialectTest
+    : public AppStateFixture,
+      public ::testing::WithParamInterface<std::pair<const char *, const char *>>
+{
+};
+
+TEST_P(AppStateDialectTest, ProbesTheStandInsVersion)
+{
+    const test::MoSim sim = installedSim();
+    sim.setScenario(QJsonObject{{"dialect", QString::fromLatin1(GetParam().first)}});
+    AppState state;
+    state.refreshMole();
+    ASSERT_TRUE(test::waitUntil([&] { return state.moleVersion().has_value(); }));
+    EXPECT_EQ(state.moleVersion(), QString::fromLatin1(GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, AppStateDialectTest,
+                         ::testing::Values(std::pair("classic", "1.14.2"),
+                                           std::pair("current", "1.50.0")),
+                         [](const auto &info) { return std::string(info.param.first); });
 
 TEST_F(AppStateFixture, AMissingEngineRunsNothing)
 {

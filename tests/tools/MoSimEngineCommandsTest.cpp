@@ -261,4 +261,33 @@ TEST(MoSimOptimizeTest, DryRunAndRealRun)
               QByteArray("➤ Disk\n• Trim\n"));
 }
 
+// The current dialect colours its text and hides the cursor while it works, but its JSON
+// documents stay plain, as the engine's JSON commands must be decoded strictly.
+TEST(MoSimDialectTest, CurrentColoursTextButNotJson)
+{
+    const MoSim sim = MoSim::install();
+    sim.setScenario({{QStringLiteral("dialect"), QStringLiteral("current")}});
+    for (const QStringList &args :
+         {QStringList{"status", "--json"}, QStringList{"analyze", "--json"},
+          QStringList{"uninstall", "--list"}, QStringList{"history", "--json"}}) {
+        const SimRun run = runSim(sim, args);
+        EXPECT_EQ(run.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_FALSE(run.out.contains('\x1b')) << args.join(' ').toStdString();
+        QJsonParseError error{};
+        QJsonDocument::fromJson(run.out, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << args.join(' ').toStdString();
+    }
+    for (const QStringList &args : {QStringList{"--version"}, QStringList{"clean", "--dry-run"},
+                                    QStringList{"optimize", "--dry-run"}}) {
+        const SimRun run = runSim(sim, args);
+        EXPECT_TRUE(run.out.startsWith("\x1b[?25l")) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.endsWith("\x1b[?25h")) << args.join(' ').toStdString();
+    }
+    // An explicit choice wins over the dialect's habit.
+    sim.setScenario(
+        {{QStringLiteral("dialect"), QStringLiteral("current")}, {QStringLiteral("color"), false}});
+    EXPECT_EQ(runSim(sim, {QStringLiteral("--version")}).out,
+              QByteArray("\r\nMole version 1.50.0\r\n"));
+}
+
 } // namespace

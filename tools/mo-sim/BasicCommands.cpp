@@ -5,15 +5,24 @@ namespace {
 int version(mosim::Context &ctx)
 {
     const QString text = ctx.option(QStringLiteral("version")).toString();
-    ctx.line(text.isEmpty() ? QStringLiteral("Mole version %1").arg(QString::fromUtf8(mosim::kVersion))
-                            : text);
+    if (ctx.current) {
+        // A blank line first and Windows line ends, as current releases print it.
+        ctx.out(QStringLiteral("\r\n%1\r\n")
+                    .arg(text.isEmpty() ? QStringLiteral("Mole version %1")
+                                              .arg(QString::fromUtf8(mosim::kCurrentVersion))
+                                        : text));
+        return 0;
+    }
+    ctx.line(text.isEmpty()
+                 ? QStringLiteral("Mole version %1").arg(QString::fromUtf8(mosim::kVersion))
+                 : text);
     return 0;
 }
 
 int help(mosim::Context &ctx)
 {
     ctx.line(QStringLiteral("Mole %1 - stand-in engine for Kelvo's tests and demo")
-                 .arg(QString::fromUtf8(mosim::kVersion)));
+                 .arg(QString::fromUtf8(ctx.current ? mosim::kCurrentVersion : mosim::kVersion)));
     ctx.line(QString());
     ctx.line(QStringLiteral("Usage: mo <command> [options]"));
     ctx.line(QStringLiteral("  clean [--dry-run]      remove caches and logs"));

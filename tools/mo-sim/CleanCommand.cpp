@@ -17,6 +17,14 @@
 //   runDelay (seconds)     the real run waits this long before it removes anything
 //   runExit (int)          the real run removes nothing and exits with this code, writing
 //   runMessage (text)      this text to standard error
+//
+// Paths in the engine's whitelist (~/.config/mole/whitelist, one path a line, "~/" for the
+// home) and everything under them stay out of the plan. The classic dialect leaves them out
+// of the preview too; the current one prints them as "→ TITLE · would skip (whitelist)".
+// The current dialect also prints a single file as "→ TITLE · SIZE dry", sums the home's
+// Library/Saved Application State under "➤ App leftovers" in one line ("→ Would clean 3 items,
+// about 12KB"), erases a scanning line with cursor codes, and ends with a "Developer tools"
+// section of lines that only inform ("· scanning 12 entries", "· review with docker system df").
 #include "Sim.h"
 
 #include <QDateTime>
@@ -29,6 +37,9 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct Entry
@@ -38,6 +49,7 @@ struct Entry
     QString path; // absolute
     qint64 bytes = 0;
     int files = 0;
+    bool whitelisted = false; // never part of the plan
 };
 
 // Where the plan's entries come from, in the order the engine reports them.
@@ -47,12 +59,15 @@ struct Source
     const char *folder;   // under the home folder
     const char *suffix;   // title suffix; empty: the entry's own name follows the owner
     bool ownCacheFolders; // entries are cache folders one level further down
+    bool currentOnly;     // only the current dialect knows this source
+    bool summarised;      // printed as one "Would clean" line for the whole section
 };
 
 constexpr Source kSources[] = {
-    {"User caches", "Library/Caches", " · Cache", false},
-    {"User logs", "Library/Logs", " · Logs", false},
-    {"App caches and logs", "Library/Application Support", "", true},
+    {"User caches", "Library/Caches", " · Cache", false, false, false},
+    {"User logs", "Library/Logs", " · Logs", false, false, false},
+    {"App caches and logs", "Library/Application Support", "", true, false, false},
+    {"App leftovers", "Library/Saved Application State", "", false, true, true},
 };
 
 const QStringList kAppCacheFolders{QStringLiteral("Cache"),    QStringLiteral("Code Cache"),
@@ -110,11 +125,46 @@ QFileInfoList children(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The plan built from what the sandbox home holds now.
-QList<Entry> buildPlan(const mosim::Context &ctx)
+// The whitelist's paths, "~/" read as the home folder.
+QStringList whitelist(const mosim::Context &ctx)
 {
+    QFile file(ctx.home + QStringLiteral("/.config/mole/whitelist"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList paths;
+    for (const QString &raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        QString path = raw.trimmed();
+        if (path.isEmpty() || path.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        if (path.startsWith(QStringLiteral("~/"))) {
+            path = ctx.home + path.mid(1);
+        }
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+            path.chop(1);
+        }
+        paths.append(path);
+    }
+    return paths;
+}
+
+bool protectedBy(const QStringList &whitelist, const QString &path)
+{
+    return std::any_of(whitelist.begin(), whitelist.end(), [&path](const QString &kept) {
+        return path == kept || path.startsWith(kept + QLatin1Char('/'));
+    });
+}
+
+// Every entry the sandbox home holds now, whitelisted ones marked.
+QList<Entry> scanHome(const mosim::Context &ctx)
+{
+    const QStringList kept = whitelist(ctx);
     QList<Entry> plan;
     for (const Source &source : kSources) {
+        if (source.currentOnly && !ctx.current) {
+            continue;
+        }
         const QString root = ctx.home + QLatin1Char('/') + QString::fromUtf8(source.folder);
         for (const QFileInfo &child : children(root)) {
             if (child.isSymLink()) {
@@ -137,12 +187,21 @@ QList<Entry> buildPlan(const mosim::Context &ctx)
             for (const auto &[info, title] : candidates) {
                 Entry entry{QString::fromUtf8(source.section), title, info.absoluteFilePath()};
                 measure(info, entry);
+                entry.whitelisted = protectedBy(kept, entry.path);
                 if (entry.bytes > 0) {
                     plan.append(entry);
                 }
             }
         }
     }
+    return plan;
+}
+
+QList<Entry> withoutWhitelisted(const QList<Entry> &entries)
+{
+    QList<Entry> plan;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(plan),
+                 [](const Entry &entry) { return !entry.whitelisted; });
     return plan;
 }
 
@@ -231,34 +290,83 @@ QByteArray cleanList(const QList<Entry> &plan)
     return text.toUtf8();
 }
 
-void printPlan(const mosim::Context &ctx, const QList<Entry> &plan, bool listWritten)
+// One item line of the current dialect.
+QString currentItemLine(const Entry &entry)
+{
+    if (entry.whitelisted) {
+        return QStringLiteral("  → %1 · would skip (whitelist)").arg(entry.title);
+    }
+    if (entry.files == 1) {
+        return QStringLiteral("  → %1 · %2 dry").arg(entry.title, sizeText(entry.bytes));
+    }
+    return QStringLiteral("  → %1 · %2, %3 dry")
+        .arg(entry.title, itemCount(entry.files), sizeText(entry.bytes));
+}
+
+// The lines of one section; false when it has nothing to clean.
+bool printSection(const mosim::Context &ctx, const Source &source, const QList<Entry> &entries,
+                  const QString &marker)
+{
+    const QString section = QString::fromUtf8(source.section);
+    QList<Entry> own;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(own),
+                 [&section](const Entry &entry) { return entry.section == section; });
+    const QList<Entry> rows = withoutWhitelisted(own);
+    if (!ctx.current) {
+        for (const Entry &entry : rows) {
+            ctx.line(QStringLiteral("  %1 %2 · %3, %4 dry")
+                         .arg(marker, entry.title, itemCount(entry.files), sizeText(entry.bytes)));
+        }
+        return !rows.isEmpty();
+    }
+    // The scanning line goes again once the section is read.
+    ctx.line(QStringLiteral("  ⠋ Scanning %1…").arg(section.toLower()));
+    ctx.out(QStringLiteral("\x1b[1A\x1b[2K"));
+    if (source.summarised) {
+        int files = 0;
+        for (const Entry &entry : rows) {
+            files += entry.files;
+        }
+        if (!rows.isEmpty()) {
+            ctx.line(QStringLiteral("  → Would clean %1, about %2")
+                         .arg(itemCount(files), sizeText(totalBytes(rows))));
+        }
+    } else {
+        for (const Entry &entry : own) {
+            ctx.line(currentItemLine(entry));
+        }
+    }
+    return !rows.isEmpty();
+}
+
+void printPlan(const mosim::Context &ctx, const QList<Entry> &entries, bool listWritten)
 {
     QString marker = ctx.option(QStringLiteral("itemMarker")).toString();
     if (marker.isEmpty()) {
         marker = QStringLiteral("→");
     }
+    const QList<Entry> plan = withoutWhitelisted(entries);
     ctx.line(QStringLiteral("Clean Your Mac"));
     ctx.line(QString());
     ctx.line(QStringLiteral("Dry run mode: showing what would be removed, nothing is deleted."));
     int sections = 0;
     for (const Source &source : kSources) {
-        const QString section = QString::fromUtf8(source.section);
-        ctx.line(QString());
-        ctx.line(QStringLiteral("➤ ") + section);
-        bool any = false;
-        for (const Entry &entry : plan) {
-            if (entry.section == section) {
-                ctx.line(
-                    QStringLiteral("  %1 %2 · %3, %4 dry")
-                        .arg(marker, entry.title, itemCount(entry.files), sizeText(entry.bytes)));
-                any = true;
-            }
+        if (source.currentOnly && !ctx.current) {
+            continue;
         }
-        if (any) {
+        ctx.line(QString());
+        ctx.line(QStringLiteral("➤ ") + QString::fromUtf8(source.section));
+        if (printSection(ctx, source, entries, marker)) {
             ++sections;
         } else {
             ctx.line(QStringLiteral("  ✓ Nothing to clean"));
         }
+    }
+    if (ctx.current) {
+        ctx.line(QString());
+        ctx.line(QStringLiteral("➤ Developer tools"));
+        ctx.line(QStringLiteral("  • Xcode runtime volumes · scanning 12 entries"));
+        ctx.line(QStringLiteral("  → Docker · review with docker system df"));
     }
     ctx.line(QString());
     ctx.line(QString(68, QLatin1Char('=')));
@@ -300,7 +408,8 @@ void changeHomeForThisDryRun(const mosim::Context &ctx)
 int dryRun(mosim::Context &ctx)
 {
     changeHomeForThisDryRun(ctx);
-    const QList<Entry> plan = buildPlan(ctx);
+    const QList<Entry> entries = scanHome(ctx);
+    const QList<Entry> plan = withoutWhitelisted(entries);
     bool listWritten = false;
     if (ctx.option(QStringLiteral("writeCleanList")).toBool() && ctx.requireSandbox()) {
         listWritten = writeAtomically(cleanListFile(ctx), cleanList(plan));
@@ -312,7 +421,7 @@ int dryRun(mosim::Context &ctx)
     if (text.isString()) {
         ctx.out(text.toString());
     } else {
-        printPlan(ctx, plan, listWritten);
+        printPlan(ctx, entries, listWritten);
     }
     return 0;
 }

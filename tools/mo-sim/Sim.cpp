@@ -92,6 +92,15 @@ void overlayEnv(QJsonObject &options)
     if (qEnvironmentVariableIsSet("MOSIM_STDERR")) {
         options.insert(QStringLiteral("stderr"), qEnvironmentVariable("MOSIM_STDERR"));
     }
+    if (qEnvironmentVariableIsSet("MOSIM_DIALECT")) {
+        options.insert(QStringLiteral("dialect"), qEnvironmentVariable("MOSIM_DIALECT"));
+    }
+}
+
+// Commands whose standard output is one JSON document: no colour, no cursor codes.
+bool machineReadable(const QStringList &args)
+{
+    return args.contains(QStringLiteral("--json")) || args.contains(QStringLiteral("--list"));
 }
 
 } // namespace
@@ -159,7 +168,10 @@ int main(int argc, char *argv[])
         ctx.options.insert(it.key(), it.value());
     }
     mosim::overlayEnv(ctx.options);
-    ctx.color = ctx.option(QStringLiteral("color")).toBool();
+    ctx.current = ctx.option(QStringLiteral("dialect")).toString() == QStringLiteral("current");
+    // Current releases colour their text even when it is piped.
+    const QJsonValue color = ctx.option(QStringLiteral("color"));
+    ctx.color = color.isBool() ? color.toBool() : ctx.current && !mosim::machineReadable(ctx.args);
 
     ctx.stdinIsTerminal = isatty(STDIN_FILENO) == 1;
     if (!ctx.stdinIsTerminal) {
@@ -185,7 +197,15 @@ int main(int argc, char *argv[])
             ctx.err(QStringLiteral("mo: unknown command '%1'\n").arg(ctx.command));
             status = 2;
         } else {
+            // Current releases hide the cursor while they work, and show it again at the end.
+            const bool cursorCodes = ctx.current && ctx.color && !mosim::machineReadable(ctx.args);
+            if (cursorCodes) {
+                mosim::writeAll(stdout, "\x1b[?25l");
+            }
             status = found->second(ctx);
+            if (cursorCodes) {
+                mosim::writeAll(stdout, "\x1b[?25h");
+            }
         }
     }
     if (!errText.isEmpty()) {

@@ -10,7 +10,12 @@
 // Scenario keys, global or inside an object named after the command word
 // ("clean", "status", "--version", ...), the command's own winning:
 //   exit (int), delay (seconds), color (bool), stderr (text), stdout (text, replaces the output)
-// The same switches also come from MOSIM_EXIT, MOSIM_DELAY, MOSIM_COLOR, MOSIM_STDERR.
+//   dialect (text)  "classic" (the default): the forms Kelvo was first written against;
+//                   "current": the forms of the engine release users install today (colour
+//                   even when piped, cursor show and hide codes around every text command,
+//                   "\r\n" in the version text, and each command's own forms, see its file)
+// The same switches also come from MOSIM_EXIT, MOSIM_DELAY, MOSIM_COLOR, MOSIM_STDERR,
+// MOSIM_DIALECT.
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -33,6 +38,7 @@ struct Context
     bool stdinIsTerminal = false;
     bool sandboxed = false;
     bool color = false;
+    bool current = false; // the "current" dialect
 
     QString simDir() const { return home + QStringLiteral("/.mo-sim"); }
 
@@ -68,7 +74,8 @@ Handler find(const QString &name);
 #define MOSIM_COMMAND(word, function)                                                              \
     static const ::mosim::Registrar mosim_registrar_##function(word, function)
 
-// The version the stand-in reports, also used by --help.
+// The version the stand-in reports, also used by --help; the current dialect's own.
 inline const char *kVersion = "1.14.2";
+inline const char *kCurrentVersion = "1.50.0";
 
 } // namespace mosim

@@ -1,5 +1,11 @@
 // "uninstall": the installed-app list ("--list") and the removal plan ("--dry-run"); the apps
 // and the plan's wording are in UninstallPlan.h.
+//
+// The current dialect's dry run lists the matched apps as numbered rows, asks "Proceed with
+// uninstallation? [y/N] " and reads a line of standard input: anything but "y" prints
+// "Aborted." and nothing more. Then come the plan block, the one-key prompt line, a divider,
+// "Uninstall dry run complete", "Would remove …", a divider and "[DRY RUN] Would refresh
+// LaunchServices and update Dock entries".
 
 #include "UninstallPlan.h"
 
@@ -55,8 +61,42 @@ int listApps(mosim::Context &ctx)
     return 0;
 }
 
+bool agreed(const QString &answer)
+{
+    return answer == QStringLiteral("y") || answer == QStringLiteral("Y");
+}
+
+int currentDryRun(mosim::Context &ctx, const Request &request, const QList<App> &apps)
+{
+    using namespace mosim::uninstall;
+    ctx.out(numberedList(apps));
+    ctx.line(QString());
+    ctx.out(QString::fromUtf8(kQuestion));
+    const QString answer = QString::fromUtf8(ctx.stdinData).section(QLatin1Char('\n'), 0, 0);
+    ctx.line(QString());
+    if (!agreed(answer.trimmed())) {
+        ctx.line(QStringLiteral("Aborted."));
+        return 0;
+    }
+    ctx.out(filesBlock(apps, request.withData));
+    ctx.line(currentPrompt(apps, request.withData, false));
+    const QString divider(70, QLatin1Char('='));
+    ctx.line(divider);
+    ctx.line(QStringLiteral("Uninstall dry run complete"));
+    ctx.line(QStringLiteral("Would remove %1 %2, %3")
+                 .arg(apps.size())
+                 .arg(apps.size() == 1 ? QStringLiteral("app") : QStringLiteral("apps"))
+                 .arg(compactSize(removedBytes(apps, request.withData))));
+    ctx.line(divider);
+    ctx.line(QStringLiteral("[DRY RUN] Would refresh LaunchServices and update Dock entries"));
+    return 0;
+}
+
 int dryRun(mosim::Context &ctx, const Request &request, const QList<App> &apps)
 {
+    if (ctx.current) {
+        return currentDryRun(ctx, request, apps);
+    }
     ctx.out(planText(apps, request.withData));
     ctx.line(QString());
     ctx.line(QStringLiteral("Dry run complete: %1 app(s) would be %2. Nothing was removed.")

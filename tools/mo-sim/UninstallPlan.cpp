@@ -129,7 +129,65 @@ QString planText(const QList<App> &apps, bool withData, bool changed)
     for (const App &app : apps) {
         text += QStringLiteral("  • %1\n").arg(app.name());
     }
-    text += QStringLiteral("\nFiles to be removed:\n");
+    return text + QLatin1Char('\n') + filesBlock(apps, withData, changed);
+}
+
+QString compactSize(qint64 bytes)
+{
+    return sizeText(bytes).remove(QLatin1Char(' '));
+}
+
+QString numberedList(const QList<App> &apps, bool renamed)
+{
+    QString text = QStringLiteral("Matched %1 app(s):\n").arg(apps.size());
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        qint64 bytes = 0;
+        for (const QString &file : apps[i].files) {
+            bytes += bytesUnder(file);
+        }
+        // The engine matches by the name it was given, and lists the app under it.
+        const QString name = renamed && i == 0 ? apps[i].engineName() + QStringLiteral(" Helper")
+                                               : apps[i].engineName();
+        text += QStringLiteral("  %1. %2  %3  |  Last: 2w ago\n")
+                    .arg(i + 1)
+                    .arg(name, compactSize(bytes));
+    }
+    return text;
+}
+
+QStringList removedFiles(const QList<App> &apps, bool withData)
+{
+    QStringList files;
+    for (const App &app : apps) {
+        files += app.files;
+        if (withData) {
+            files += app.data;
+        }
+    }
+    return files;
+}
+
+qint64 removedBytes(const QList<App> &apps, bool withData)
+{
+    qint64 total = 0;
+    for (const QString &file : removedFiles(apps, withData)) {
+        total += bytesUnder(file);
+    }
+    return total;
+}
+
+QString currentPrompt(const QList<App> &apps, bool withData, bool running)
+{
+    return QStringLiteral("➤ Remove %1 %2, %3%4  Enter confirm, ESC cancel: ")
+        .arg(apps.size())
+        .arg(apps.size() == 1 ? QStringLiteral("app") : QStringLiteral("apps"))
+        .arg(compactSize(removedBytes(apps, withData)))
+        .arg(running ? QStringLiteral(" [Running]") : QString());
+}
+
+QString filesBlock(const QList<App> &apps, bool withData, bool changed)
+{
+    QString text = QStringLiteral("Files to be removed:\n");
     QStringList kept;
     for (const App &app : apps) {
         for (const QString &file : app.files) {

@@ -46,4 +46,20 @@ std::optional<QList<App>> matchApps(const Context &ctx, const QStringList &names
 // `changed` adds one file the dry run did not list (something that appeared since).
 QString planText(const QList<App> &apps, bool withData, bool changed = false);
 
+// The parts of the current dialect: "Matched N app(s):" with one numbered row per app
+// ("1. Foo  4KB  |  Last: 2w ago"; `renamed` lists another app in the first row's place), the
+// question it asks before the plan, and the plan block alone.
+QString numberedList(const QList<App> &apps, bool renamed = false);
+inline constexpr const char *kQuestion = "Proceed with uninstallation? [y/N] ";
+QString filesBlock(const QList<App> &apps, bool withData, bool changed = false);
+// "9.9MB": the size without a blank, as current releases print it.
+QString compactSize(qint64 bytes);
+
+// The files the removal takes, in plan order, and what they hold.
+QStringList removedFiles(const QList<App> &apps, bool withData);
+qint64 removedBytes(const QList<App> &apps, bool withData);
+// The one-key prompt of the current dialect: "➤ Remove 1 app, 9.9MB  Enter confirm, ESC
+// cancel: ", with " [Running]" after the size when `running`.
+QString currentPrompt(const QList<App> &apps, bool withData, bool running);
+
 } // namespace mosim::uninstall

@@ -17,6 +17,17 @@
 //   splitPrompt (bool)    print the prompt in two pieces, a moment apart
 //   linger (seconds)      after the removal, close the output and stay this long
 // Every byte read from the terminal is appended to .mo-sim/terminal-input.
+//
+// The current dialect lists the matched apps as numbered rows, asks "Proceed with
+// uninstallation? [y/N] " and reads a line from its terminal (anything but "y" prints
+// "Aborted." and removes nothing), then prints the plan block and "➤ Remove 2 apps, 9.9MB
+// Enter confirm, ESC cancel: ", and ends with "Uninstall complete" or "Uninstall incomplete".
+// Its own scenario keys:
+//   renamedMatch (bool)   the list names another app in the first row's place
+//   askTwice (bool)       asks the question a second time before the plan
+//   otherQuestion (bool)  after the keypress, asks whether to remove login items too
+//   running (bool)        " [Running]" after the size in the prompt line
+//   password (bool)       sudo's prompt ("[sudo] password for NAME: ") in place of the plan
 
 #include "UninstallPlan.h"
 
@@ -39,6 +50,7 @@ using mosim::uninstall::App;
 using mosim::uninstall::bytesUnder;
 using mosim::uninstall::matchApps;
 using mosim::uninstall::planText;
+using mosim::uninstall::removedFiles;
 using mosim::uninstall::sizeText;
 
 struct Request
@@ -61,19 +73,6 @@ Request parse(const QStringList &args)
         }
     }
     return request;
-}
-
-// The files the removal takes, in plan order.
-QStringList removedFiles(const QList<App> &apps, bool withData)
-{
-    QStringList files;
-    for (const App &app : apps) {
-        files += app.files;
-        if (withData) {
-            files += app.data;
-        }
-    }
-    return files;
 }
 
 // --- the terminal ---
@@ -196,6 +195,34 @@ int readKey(const mosim::Context &ctx)
     return key;
 }
 
+// One line from the terminal (or the standard input), without its line feed.
+QString readLine(const mosim::Context &ctx)
+{
+    QByteArray line;
+    for (int key = readKey(ctx); key >= 0 && key != '\n' && key != '\r'; key = readKey(ctx)) {
+        line.append(static_cast<char>(key));
+    }
+    return QString::fromUtf8(line);
+}
+
+bool agreed(const QString &answer)
+{
+    const QString trimmed = answer.trimmed();
+    return trimmed == QStringLiteral("y") || trimmed == QStringLiteral("Y");
+}
+
+// The question of the current dialect; false when it was not answered "y".
+bool ask(const mosim::Context &ctx, const QString &question)
+{
+    ctx.out(question);
+    const bool yes = agreed(readLine(ctx));
+    ctx.line(QString());
+    if (!yes) {
+        ctx.line(QStringLiteral("Aborted."));
+    }
+    return yes;
+}
+
 // Whatever else is waiting on the terminal, so tests see every byte that was sent.
 void recordLeftover(const mosim::Context &ctx)
 {
@@ -270,7 +297,29 @@ int uninstallInteractive(mosim::Context &ctx)
         }
     }
 
-    ctx.out(planText(apps, request.withData, ctx.option(QStringLiteral("planChange")).toBool()));
+    if (ctx.stdinIsTerminal) {
+        startRecording(ctx);
+    }
+    const bool planChange = ctx.option(QStringLiteral("planChange")).toBool();
+    if (ctx.current) {
+        using namespace mosim::uninstall;
+        ctx.out(numberedList(apps, ctx.option(QStringLiteral("renamedMatch")).toBool()));
+        ctx.line(QString());
+        const QString question = QString::fromUtf8(kQuestion);
+        if (!ask(ctx, question) ||
+            (ctx.option(QStringLiteral("askTwice")).toBool() && !ask(ctx, question))) {
+            return 0;
+        }
+        if (ctx.option(QStringLiteral("password")).toBool()) {
+            const QString user = qEnvironmentVariable("USER", QStringLiteral("user"));
+            ctx.out(QStringLiteral("[sudo] password for %1: ").arg(user));
+            readLine(ctx);
+            return 1;
+        }
+        ctx.out(filesBlock(apps, request.withData, planChange));
+    } else {
+        ctx.out(planText(apps, request.withData, planChange));
+    }
     if (ctx.option(QStringLiteral("noPrompt")).toBool()) {
         ctx.line(QStringLiteral("Nothing was removed."));
         return 0;
@@ -287,9 +336,6 @@ int uninstallInteractive(mosim::Context &ctx)
     }
 
     const RawTerminal raw;
-    if (ctx.stdinIsTerminal) {
-        startRecording(ctx);
-    }
     if (ctx.option(QStringLiteral("password")).toBool()) {
         ctx.out(QStringLiteral("Password:"));
         ctx.out(QStringLiteral(" \n"));
@@ -298,10 +344,13 @@ int uninstallInteractive(mosim::Context &ctx)
     }
 
     const QString prompt =
-        QStringLiteral("Remove %1 app(s), %2 %3? Enter confirm, ESC cancel: ")
-            .arg(apps.size())
-            .arg(sizeText(total))
-            .arg(request.permanent ? QStringLiteral("for good") : QStringLiteral("to the Trash"));
+        ctx.current ? mosim::uninstall::currentPrompt(
+                          apps, request.withData, ctx.option(QStringLiteral("running")).toBool())
+                    : QStringLiteral("Remove %1 app(s), %2 %3? Enter confirm, ESC cancel: ")
+                          .arg(apps.size())
+                          .arg(sizeText(total))
+                          .arg(request.permanent ? QStringLiteral("for good")
+                                                 : QStringLiteral("to the Trash"));
     if (ctx.option(QStringLiteral("splitPrompt")).toBool()) {
         const qsizetype half = prompt.indexOf(QStringLiteral("confirm"));
         ctx.out(prompt.left(half));
@@ -325,6 +374,10 @@ int uninstallInteractive(mosim::Context &ctx)
             return 0;
         }
     }
+    if (ctx.current && ctx.option(QStringLiteral("otherQuestion")).toBool() &&
+        !ask(ctx, QStringLiteral("Also remove its login items? [y/N] "))) {
+        return 0;
+    }
     if (!ctx.requireSandbox()) {
         return 1;
     }
@@ -345,9 +398,15 @@ int uninstallInteractive(mosim::Context &ctx)
     }
     if (failed > 0) {
         ctx.line(QStringLiteral("%1 item(s) could not be removed.").arg(failed));
+        if (ctx.current) {
+            ctx.line(QStringLiteral("Uninstall incomplete"));
+        }
         return 1;
     }
-    ctx.line(QStringLiteral("Removed %1 app(s), %2 freed.").arg(apps.size()).arg(sizeText(total)));
+    ctx.line(
+        ctx.current
+            ? QStringLiteral("Uninstall complete")
+            : QStringLiteral("Removed %1 app(s), %2 freed.").arg(apps.size()).arg(sizeText(total)));
     const double linger = ctx.option(QStringLiteral("linger")).toDouble();
     if (linger > 0) {
         ::close(STDOUT_FILENO);

@@ -3,8 +3,10 @@
 #include "core/Concurrency.h"
 #include "core/cli/CLIError.h"
 #include "core/cli/CLIExecutor.h"
+#include "core/cli/EngineDisplay.h"
 #include "core/cli/MolePathResolver.h"
 #include "core/models/JsonError.h"
+#include "core/models/TextLines.h"
 
 #include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
@@ -40,9 +42,10 @@ QString resolveEngine()
 }
 
 Invocation invocation(const QString &engine, const QStringList &arguments, double limit,
-                      bool stdoutOnly, bool confirming = false)
+                      bool stdoutOnly, bool confirming = false,
+                      const std::optional<QString> &stdinText = std::nullopt)
 {
-    Invocation run{engine, arguments, limit, stdoutOnly, confirming};
+    Invocation run{engine, arguments, limit, stdoutOnly, confirming, stdinText};
     std::function<void(Invocation &)> hook;
     {
         QMutexLocker lock(&hookMutex());
@@ -62,7 +65,7 @@ QFuture<QString> execute(const Invocation &run)
                                           run.timeoutSeconds);
     }
     return CLIExecutor::run(run.engine, run.arguments, std::nullopt, run.timeoutSeconds,
-                            std::nullopt, run.stdoutOnly);
+                            run.stdinText, run.stdoutOnly);
 }
 
 // `prepare` runs on the userInitiated pool, where the lookup may block for minutes; it checks
@@ -107,6 +110,17 @@ template <typename T, typename Decode> T decodeReport(const QString &text, Decod
     } catch (const JsonError &error) {
         throw CLIError::parseFailed(error.description());
     }
+}
+
+// The maintenance preview's closing line, "Dry Run Complete" at the start of a line.
+bool reachesDryRunEnd(const QString &output)
+{
+    for (const QString &line : TextLines::split(EngineDisplay::stripEscapeCodes(output))) {
+        if (TextLines::trimmed(line).startsWith(QLatin1String("Dry Run Complete"))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool acceptsAppName(const QString &name)
@@ -159,7 +173,13 @@ QFuture<QString> cleanExecute(const QString &engine)
 QFuture<QString> optimizeDryRun()
 {
     return startResolved({QStringLiteral("optimize"), QStringLiteral("--dry-run")}, kDryRunLimit,
-                         false);
+                         false)
+        .onFailed([](const CLIError &error) {
+            if (error.kind() == CLIError::Kind::NonZeroExit && reachesDryRunEnd(error.text())) {
+                return error.text();
+            }
+            throw error;
+        });
 }
 
 QFuture<QString> optimizeExecute(const QString &engine)
@@ -219,7 +239,8 @@ QFuture<QString> uninstallDryRun(const QStringList &names, bool withData, bool p
             arguments.append(QStringLiteral("--permanent"));
         }
         arguments.append(names);
-        return invocation(resolveEngine(), arguments, kDryRunLimit, false);
+        return invocation(resolveEngine(), arguments, kDryRunLimit, false, false,
+                          QStringLiteral("y\n"));
     });
 }
 

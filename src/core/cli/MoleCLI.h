@@ -37,7 +37,9 @@ QFuture<EngineOutput> cleanDryRunWithEngine();
 // is refused with CLIError::moleNotFound.
 QFuture<QString> cleanExecute(const QString &engine);
 
-// "optimize" "--dry-run" and "optimize", as the two clean commands.
+// "optimize" "--dry-run" and "optimize", as the two clean commands. Current releases exit 1
+// from the dry run whenever a task failed, after printing the whole preview: a non-zero exit
+// whose output reaches its "Dry Run Complete" line is a preview all the same.
 QFuture<QString> optimizeDryRun();
 QFuture<QString> optimizeExecute(const QString &engine);
 
@@ -58,6 +60,8 @@ QFuture<QString> historyJSON();
 QFuture<QList<SoftwareApp>> uninstallList();
 // "uninstall" ["--with-data"] "--dry-run" ["--permanent"] names..., 180 s, both streams; the
 // text as it came. Names that acceptsAppNames() refuses give CLIError::cancelled, unrun.
+// Standard input is "y" and a line feed: current releases ask "Proceed with uninstallation?"
+// before they list the plan, also in a dry run, and print "Aborted." on any other answer.
 QFuture<QString> uninstallDryRun(const QStringList &names, bool withData, bool permanent);
 
 // App names fit for the engine's uninstall command line: at least one; each non-empty, not
@@ -73,6 +77,7 @@ struct Invocation
     double timeoutSeconds = 0;
     bool stdoutOnly = false;
     bool confirming = false; // through runConfirming: "y" on standard input, escapes removed
+    std::optional<QString> stdinText; // otherwise the child's standard input, if any
 };
 
 // Tests see every invocation here just before it runs (on the worker thread) and may change

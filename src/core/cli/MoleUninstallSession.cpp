@@ -8,6 +8,7 @@
 #include "core/cli/MoleCLI.h"
 #include "core/cli/MolePathResolver.h"
 #include "core/cli/UniqueFd.h"
+#include "core/models/TextLines.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -34,6 +36,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const QString kPrompt = QStringLiteral("Enter confirm, ESC cancel:");
+// Current releases ask this before they list the plan: "Proceed with uninstallation? [y/N] ".
+const QString kQuestion = QStringLiteral("[y/N]");
+const QString kFilesHeader = QStringLiteral("Files to be removed:");
 const QString kPlanChanged =
     QStringLiteral("Removal plan changed. Refresh the preview and review it again.");
 const QString kPasswordAsked = QStringLiteral("Administrator access is required. No password was "
@@ -43,6 +48,8 @@ const QString kTooMuchOutput =
 
 constexpr char kConfirmByte = 0x0D;
 constexpr char kDeclineByte = 0x1B;
+constexpr QByteArrayView kYesLine = "y\n";
+constexpr QByteArrayView kNoLine = "n\n";
 constexpr std::chrono::seconds kKillGrace{2};
 
 // Variables that would turn the real removal into something else, or let it ask for a password
@@ -53,6 +60,30 @@ const char *const kDroppedVariables[] = {"MOLE_TEST_MODE", "MOLE_DELETE_MODE", "
 QString cleaned(QByteArrayView bytes)
 {
     return EngineDisplay::stripEscapeCodes(QString::fromUtf8(bytes));
+}
+
+// A password prompt at the end of the output: the engine's own ("Password:") or sudo's
+// ("[sudo] password for NAME: "). The tail comes trimmed.
+bool asksForPassword(const QString &tail)
+{
+    const QString lower = tail.toLower();
+    if (lower.endsWith(QStringLiteral("password:"))) {
+        return true;
+    }
+    qsizetype lineStart = lower.size();
+    while (lineStart > 0 && !TextLines::isLineBreak(lower.at(lineStart - 1).unicode())) {
+        --lineStart;
+    }
+    const QStringView last = QStringView(lower).mid(lineStart);
+    return last.startsWith(u"[sudo] password for ") && last.endsWith(u':');
+}
+
+bool showsPlan(const QString &live)
+{
+    const QStringList pieces = TextLines::split(live);
+    return std::any_of(pieces.begin(), pieces.end(), [](const QString &piece) {
+        return TextLines::trimmed(piece) == kFilesHeader;
+    });
 }
 
 // Ends a child that was sent the termination signal. After the grace period, or as soon as the
@@ -246,10 +277,10 @@ private:
 class Session
 {
 public:
-    Session(const QString &engine, const QStringList &arguments, const QString &preview, int count,
-            const ConfirmRemoval &confirm, const UninstallLimits &limits)
-        : m_engine(engine), m_arguments(arguments), m_preview(preview), m_count(count),
-          m_confirm(confirm), m_limits(limits)
+    Session(const QString &engine, const QStringList &arguments, const QString &preview,
+            const QStringList &names, const ConfirmRemoval &confirm, const UninstallLimits &limits)
+        : m_engine(engine), m_arguments(arguments), m_preview(preview), m_names(names),
+          m_count(static_cast<int>(names.size())), m_confirm(confirm), m_limits(limits)
     {
     }
 
@@ -355,8 +386,14 @@ private:
     {
         const qsizetype tailStart = std::max<qsizetype>(0, m_buffer.size() - m_limits.promptTail);
         const QString tail = cleaned(QByteArrayView(m_buffer).sliced(tailStart)).trimmed();
-        if (tail.toLower().endsWith(QStringLiteral("password:"))) {
+        if (asksForPassword(tail)) {
             throw CLIError::adminRequired(kPasswordAsked);
+        }
+        // As with the prompt, only a question printed after the last answer is a new one.
+        const qsizetype questionFrom = std::max(tailStart, m_questionAnsweredAt);
+        if (cleaned(QByteArrayView(m_buffer).sliced(questionFrom)).trimmed().endsWith(kQuestion)) {
+            answerQuestion();
+            return std::nullopt;
         }
         if (m_confirmed) {
             // Only a prompt printed after the answer is a second one: the answered prompt stays
@@ -393,18 +430,41 @@ private:
         return false;
     }
 
-    bool writeByte(char byte)
+    // The one question current releases ask before their plan is answered "y" when it stands
+    // for exactly the reviewed apps. Any other question, a second one, one after the plan or a
+    // list of other apps is refused, and the session stops: nothing is removed.
+    void answerQuestion()
     {
-        for (;;) {
-            const ssize_t n = ::write(m_controller.get(), &byte, 1);
-            if (n == 1) {
-                return true;
+        const QString live = cleaned(m_buffer);
+        if (m_questionAnswered || m_confirmed || showsPlan(live) ||
+            !matchesAppList(live, m_names)) {
+            writeBytes(kNoLine);
+            throw CLIError::adminRequired(kPlanChanged);
+        }
+        if (!writeBytes(kYesLine)) {
+            throw EngineSessionError(EngineSessionError::Kind::WriteFailed, errno);
+        }
+        m_questionAnswered = true;
+        m_questionAnsweredAt = m_buffer.size();
+    }
+
+    bool writeByte(char byte) { return writeBytes(QByteArrayView(&byte, 1)); }
+
+    bool writeBytes(QByteArrayView bytes)
+    {
+        while (!bytes.isEmpty()) {
+            const ssize_t n =
+                ::write(m_controller.get(), bytes.data(), static_cast<size_t>(bytes.size()));
+            if (n > 0) {
+                bytes = bytes.sliced(n);
+                continue;
             }
             if (n < 0 && errno == EINTR) {
                 continue;
             }
             return false;
         }
+        return true;
     }
 
     bool exitResult()
@@ -427,6 +487,7 @@ private:
     QString m_engine;
     QStringList m_arguments;
     QString m_preview;
+    QStringList m_names;
     int m_count;
     const ConfirmRemoval &m_confirm;
     UninstallLimits m_limits;
@@ -440,6 +501,8 @@ private:
     QByteArray m_buffer;
     bool m_confirmed = false;
     qsizetype m_answeredAt = 0; // output length when the answer was written
+    bool m_questionAnswered = false;
+    qsizetype m_questionAnsweredAt = 0; // output length when "y" was written
 };
 
 } // namespace
@@ -472,8 +535,7 @@ QFuture<bool> uninstall(const QString &engine, const QStringList &names, bool wi
         if (*found != engine) {
             throw CLIError::cancelled();
         }
-        Session session(engine, arguments, preview, static_cast<int>(names.size()), confirm,
-                        limits);
+        Session session(engine, arguments, preview, names, confirm, limits);
         return session.run();
     });
 }

@@ -16,7 +16,15 @@ namespace kelvo::MoleCLI {
 // "Files to be removed:" blocks agree line for line (indentation, blank lines and line endings
 // aside) and the live text ends at the engine's prompt for `count` apps. Both texts come
 // without terminal escape sequences.
+// The preview's plan is its "Files to be removed:" block up to the first of: a line containing
+// "Dry run complete" in any letter case, a line of "=" only, or the prompt line that current
+// releases print in a dry run too.
 bool matchesPlan(const QString &preview, const QString &live, int count);
+
+// True when the live text lists, after "Matched N app(s):" (N the number of names), exactly N
+// numbered rows ("1. TestApp  8.4MB  |  Last: 2w ago") whose names are `names`, in any order.
+// Current releases print this list before they ask "Proceed with uninstallation? [y/N]".
+bool matchesAppList(const QString &live, const QStringList &names);
 
 // The session's limits. The defaults are the product's; tests shorten them.
 struct UninstallLimits
@@ -39,6 +47,10 @@ using ConfirmRemoval = std::function<bool()>;
 // dry run, escape sequences removed). The engine gets a pseudo-terminal as standard input and
 // one pipe for its output; at its prompt the live plan is checked against the preview, then
 // `confirm` is asked and the prompt answered with Enter or Escape.
+// Current releases first ask "Proceed with uninstallation? [y/N]" after listing the apps they
+// matched: that one question is answered "y" when the list is exactly `names` and no plan came
+// yet; any other question, a second one or another list is answered "n", and the session
+// fails as a changed plan. A password prompt (the engine's or sudo's) ends it at once.
 // Resolves to true when confirmed and the engine exited 0, to false when the user declined;
 // fails with CLIError otherwise, with LaunchError when the engine cannot be started and
 // EngineSessionError when the terminal or the output pipe fails.

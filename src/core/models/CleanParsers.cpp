@@ -22,12 +22,57 @@ constexpr char32_t kSectionMarker = U'\u27A4'; // ➤
 // Item markers: ○ and • of older releases, → of current ones.
 constexpr std::array<char32_t, 3> kItemMarkers{U'\u25CB', U'\u2022', U'\u2192'};
 
+// What may follow a title: a count ("3 items,", "1 project,"), "would clean", "would free" or
+// "would empty" (current releases put a count after it: "would empty, 3 items"), "about", a
+// size and "dry". A comma before the size separates only when a blank follows it, so
+// "1,234 MB" keeps its thousands comma.
+const QString &countPattern()
+{
+    static const QString count =
+        QStringLiteral("(?:\\d+\\s+(?:items?|dirs?|files?|projects?),?\\s*)?");
+    return count;
+}
+
 const QRegularExpression &sizeSuffixPattern()
 {
-    static const QRegularExpression pattern = EngineDisplay::unicodeRegex(QStringLiteral(
-        "(?i)(?:\\s*·\\s*|\\s+)(?:\\d+\\s+(?:items?|dirs?|files?),?\\s*)?"
-        "(?:would (?:clean|free)\\s*)?(?:\\d+(?:\\.\\d+)?\\s*[KMGT]?B)?\\s*(?:dry(?:-run)?)?$"));
+    static const QRegularExpression pattern = EngineDisplay::unicodeRegex(
+        QStringLiteral("(?i)(?:\\s*·\\s*|\\s*,\\s+|\\s+)") + countPattern() +
+        QStringLiteral("(?:would (?:clean|free|empty)\\s*,?\\s*)?") + countPattern() +
+        QStringLiteral("(?:about\\s+)?(?:\\d+(?:\\.\\d+)?\\s*[KMGT]?B)?\\s*(?:dry(?:-run)?)?$"));
     return pattern;
+}
+
+// Older releases put the size in parentheses: "NAME (45.2GB, dry)", "NAME 10 items (5.1MB dry)".
+const QRegularExpression &parenthesisedSizePattern()
+{
+    static const QRegularExpression pattern = EngineDisplay::unicodeRegex(
+        QStringLiteral("(?i)\\s+") + countPattern() +
+        QStringLiteral("\\(\\s*\\d+(?:\\.\\d+)?\\s*[KMGT]?B\\s*,?\\s*(?:dry(?:-run)?)?\\s*\\)$"));
+    return pattern;
+}
+
+// Lines that only inform: "· scanning 12 entries" while the engine looks, "· review with docker
+// system df" where it leaves the work to another tool.
+const QRegularExpression &informationPattern()
+{
+    static const QRegularExpression pattern = EngineDisplay::unicodeRegex(
+        QStringLiteral("(?i)·\\s*(?:scanning\\s+\\d+\\s+entr(?:y|ies)\\s*$|review with\\s)"));
+    return pattern;
+}
+
+// The size part of a row body, or no match.
+QRegularExpressionMatch sizeSuffix(const QString &body)
+{
+    QRegularExpressionMatch match = parenthesisedSizePattern().match(body);
+    return match.hasMatch() ? match : sizeSuffixPattern().match(body);
+}
+
+// "Would clean 10 items, about 2.9MB": a whole section's leftovers in one line.
+bool isSectionSummary(const QString &body)
+{
+    static const QRegularExpression pattern =
+        EngineDisplay::unicodeRegex(QStringLiteral("(?i)^would clean(?:\\s|$)"));
+    return pattern.match(body).hasMatch();
 }
 
 bool isItemMarker(char32_t c)
@@ -115,11 +160,14 @@ bool containsAny(const QString &text, std::initializer_list<const char *> words)
 OptimizeTask::State taskState(char32_t marker, const QString &title)
 {
     const QString lower = title.toLower();
+    // "failed to " and "not found" are how current releases word a failed or missing step.
     if (marker == U'-' || marker == U'✗' || marker == U'✘' ||
-        containsAny(lower, {"not readable", "permission denied", "blocked", "not writable"})) {
+        containsAny(lower, {"not readable", "permission denied", "blocked", "not writable",
+                            "failed to "})) {
         return OptimizeTask::State::Blocked;
     }
-    if (marker == U'◎' || containsAny(lower, {"skipped", "not available", "unavailable"})) {
+    if (marker == U'◎' ||
+        containsAny(lower, {"skipped", "not available", "unavailable", "not found"})) {
         return OptimizeTask::State::Skipped;
     }
     if (marker == U'✓' || marker == U'✔' ||
@@ -164,14 +212,23 @@ CleanPlan parseDryRun(const QString &text)
         if (!isItemMarker(marker)) {
             continue;
         }
-        if (line.contains(QLatin1String("skipped"), Qt::CaseInsensitive)) {
+        // What the engine will leave alone is no row: "skipped (…)", "would skip (whitelist)".
+        if (line.contains(QLatin1String("skipped"), Qt::CaseInsensitive) ||
+            line.contains(QLatin1String("would skip"), Qt::CaseInsensitive) ||
+            informationPattern().match(line).hasMatch()) {
             continue;
         }
         const QString body = TextLines::trimmed(TextLines::afterFirstCodePoint(line));
         QString title = body;
         std::optional<qint64> bytes;
-        const QRegularExpressionMatch suffix = sizeSuffixPattern().match(body);
-        if (suffix.hasMatch()) {
+        if (isSectionSummary(body)) {
+            title = section;
+            const QRegularExpressionMatch suffix =
+                sizeSuffixPattern().match(QLatin1Char(' ') + body);
+            if (suffix.hasMatch()) {
+                bytes = ByteFormatting::parseSizeToken(suffix.captured(0));
+            }
+        } else if (const QRegularExpressionMatch suffix = sizeSuffix(body); suffix.hasMatch()) {
             title = body.left(suffix.capturedStart());
             bytes = ByteFormatting::parseSizeToken(suffix.captured(0));
         }

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         // escape sequences go; other control characters stay
         Rewrite{"\x1b[1;32mDone\x1b[0m", "Done"},
         Rewrite{"\x1b[2KLine\x1b[A", "Line"},
+        Rewrite{"\x1b[?25lBusy\x1b[1A\x1b[2K\x1b[?25h", "Busy"},
+        Rewrite{"\x1b[?1049h\x1b[12;?5HHere", "Here"},
         Rewrite{"tab\there\x07", "tab\there\x07"},
         Rewrite{"\x1b[31mmole\x1b[0m", "Kelvo"}));
 

@@ -1,5 +1,7 @@
 #include "core/cli/MoleCLI.h"
 
+#include "core/cli/CLIError.h"
+#include "core/models/CleanParsers.h"
 #include "platform/SystemTools.h"
 #include "support/AsyncWait.h"
 #include "support/MoSim.h"
@@ -36,6 +38,53 @@ TEST(MoleCLIEngineOutput, TheCleanDryRunReportsTheEngineItRan)
     ASSERT_TRUE(test::waitForFuture(plain, 30000));
     EXPECT_EQ(plain.result().engine, sim.path);
     SystemTools::table().clearOverrides();
+}
+
+class EngineDialectTest : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        sim = test::MoSim::install();
+        sim.setScenario({{QStringLiteral("dialect"), QString::fromLatin1(GetParam())}});
+    }
+    bool current() const { return std::string(GetParam()) == "current"; }
+
+    test::MoSim sim;
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialects, EngineDialectTest, ::testing::Values("classic", "current"),
+                         [](const auto &info) { return std::string(info.param); });
+
+// The current release exits 1 when one task failed; the preview shows that task as blocked.
+TEST_P(EngineDialectTest, TheMaintenancePreviewShowsEveryTask)
+{
+    QFuture<QString> future = MoleCLI::optimizeDryRun();
+    ASSERT_TRUE(test::waitForFuture(future, 30000));
+    QString output;
+    try {
+        output = future.result();
+    } catch (const CLIError &error) {
+        FAIL() << error.errorDescription().toStdString();
+    }
+    const QList<OptimizeTask> tasks = CleanParsers::parseOptimizeDryRun(output);
+    QStringList seen;
+    for (const OptimizeTask &task : tasks) {
+        seen.append(OptimizeTask::rawValue(task.state) + QLatin1Char(' ') + task.title);
+    }
+    const QStringList expected =
+        current() ? QStringList{"planned DNS cache flushed",
+                                "planned Launch Services database rebuilt",
+                                "blocked Failed to verify Spotlight index",
+                                "skipped lsregister not found",
+                                "done No QuickLook thumbnail cache found",
+                                "skipped Knowledge database not found"}
+                  : QStringList{"planned Rebuild Launch Services database",
+                                "planned Flush DNS cache", "done Spotlight index is healthy",
+                                "done No QuickLook thumbnail cache found",
+                                "skipped Time Machine snapshots (not available)"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(output.contains(QChar(0x1b)), current()); // current releases colour even in a pipe
 }
 
 } // namespace

@@ -145,6 +145,7 @@ struct CommandCase
     bool confirming;
     QString stdoutText; // what the stand-in prints on standard output (it adds "warn\n" on stderr)
     QString result;
+    QString stdinText = {}; // what a run that is not confirming sends
 };
 
 QString json(const QJsonObject &object)
@@ -259,7 +260,8 @@ std::vector<CommandCase> commandTable()
          false,
          false,
          plan,
-         joined},
+         joined,
+         QStringLiteral("y\n")},
         {"uninstallDryRun with data",
          dryRun(true, false),
          {"uninstall", "--with-data", "--dry-run", "Zed", "Notes Helper"},
@@ -267,7 +269,8 @@ std::vector<CommandCase> commandTable()
          false,
          false,
          plan,
-         joined},
+         joined,
+         QStringLiteral("y\n")},
         {"uninstallDryRun permanent",
          dryRun(false, true),
          {"uninstall", "--dry-run", "--permanent", "Zed", "Notes Helper"},
@@ -275,7 +278,8 @@ std::vector<CommandCase> commandTable()
          false,
          false,
          plan,
-         joined},
+         joined,
+         QStringLiteral("y\n")},
         {"uninstallDryRun both",
          dryRun(true, true),
          {"uninstall", "--with-data", "--dry-run", "--permanent", "Zed", "Notes Helper"},
@@ -283,7 +287,8 @@ std::vector<CommandCase> commandTable()
          false,
          false,
          plan,
-         joined},
+         joined,
+         QStringLiteral("y\n")},
     };
 }
 
@@ -312,7 +317,8 @@ TEST_F(MoleCLITest, EachCommandRunsAsWritten)
         const QJsonObject received = log[0].toObject();
         EXPECT_EQ(received.value(QStringLiteral("args")).toVariant().toStringList(), c.arguments);
         EXPECT_EQ(received.value(QStringLiteral("stdin")).toString(),
-                  c.confirming ? QStringLiteral("y\n") : QString());
+                  c.confirming ? QStringLiteral("y\n") : c.stdinText);
+        EXPECT_EQ(runs[0].stdinText.value_or(QString()), c.stdinText);
     }
     EXPECT_TRUE(offGuiThread);
 }
@@ -408,6 +414,44 @@ TEST_F(MoleCLITest, NonZeroExitCarriesBothStreams)
                   QStringLiteral("{\"host\":\"h\"}\nmole could not read the disk\n"));
         EXPECT_EQ(error->errorDescription(),
                   QStringLiteral("{\"host\":\"h\"}\nKelvo could not read the disk\n"));
+    }
+}
+
+// Current releases exit 1 from the maintenance dry run when a task failed, after the whole
+// preview; a failure that never reached the preview's end stays a failure.
+TEST_F(MoleCLITest, MaintenancePreviewWithAFailedTaskIsAPreview)
+{
+    const MoSim sim = MoSim::install();
+    const struct
+    {
+        const char *out;
+        int exit;
+        bool preview;
+    } cases[] = {
+        {"➤ System\n  ◎ Failed to verify Spotlight index\n\nDry Run Complete, No Changes Made\n"
+         "11 unchanged | 4 failed\n",
+         1, true},
+        {"\x1b[?25l\x1b[1mDry Run Complete\x1b[0m\r\n", 3, true},
+        {"  \t Dry Run Complete\n", 1, true},
+        {"➤ System\n  → DNS cache flushed\nerror: lost the disk\n", 1, false},
+        {"The Dry Run Complete line never came\n", 1, false},
+        {"", 2, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.out);
+        sim.setScenario({{QStringLiteral("stdout"), QString::fromUtf8(c.out)},
+                         {QStringLiteral("exit"), c.exit}});
+        QFuture<QString> run = MoleCLI::optimizeDryRun();
+        ASSERT_TRUE(kelvo::test::waitForFuture(run, 20000));
+        const std::optional<CLIError> error = cliErrorOf(run);
+        if (c.preview) {
+            ASSERT_FALSE(error) << error->errorDescription().toStdString();
+            EXPECT_EQ(run.result(), QString::fromUtf8(c.out));
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), CLIError::Kind::NonZeroExit);
+            EXPECT_EQ(error->exitStatus(), c.exit);
+        }
     }
 }
 

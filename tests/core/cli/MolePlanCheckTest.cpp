@@ -1,5 +1,7 @@
 #include "core/cli/MoleUninstallSession.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -45,8 +47,38 @@ std::string replaced(std::string text, const std::string &from, const std::strin
     return text.replace(at, from.size(), to);
 }
 
+// The current release's forms: the matched list, the question, the prompt line in the dry
+// run too, and the closing block.
+const char *const kCurrentPreview =
+    "Matched 2 app(s):\n"
+    "  1. Foo  12.3MB  |  Last: 2w ago\n"
+    "  2. Bar  4.0MB  |  Last: 3mo ago\n"
+    "\n"
+    "Proceed with uninstallation? [y/N] \n"
+    "Files to be removed:\n"
+    "  ✓ ~/Applications/Foo.app , 12.3MB\n"
+    "  ✓ ~/Applications/Bar.app , 4.0MB\n"
+    "➤ Remove 2 apps, 16.3MB  Enter confirm, ESC cancel: \n"
+    "======================================================================\n"
+    "Uninstall dry run complete\n"
+    "Would remove 2 apps, 16.3MB\n"
+    "======================================================================\n"
+    "[DRY RUN] Would refresh LaunchServices and update Dock entries\n";
+
+const char *const kCurrentLive = "Matched 2 app(s):\n"
+                                 "  1. Foo  12.3MB  |  Last: 2w ago\n"
+                                 "  2. Bar  4.0MB  |  Last: 3mo ago\n"
+                                 "\n"
+                                 "Proceed with uninstallation? [y/N] \n"
+                                 "Files to be removed:\n"
+                                 "  ✓ ~/Applications/Foo.app , 12.3MB\n"
+                                 "  ✓ ~/Applications/Bar.app , 4.0MB\n"
+                                 "➤ Remove 2 apps, 16.3MB  Enter confirm, ESC cancel: ";
+
 const std::string P = kPreview;
 const std::string L = kLive;
+const std::string CP = kCurrentPreview;
+const std::string CL = kCurrentLive;
 
 class MatchesPlanTest : public ::testing::TestWithParam<PlanCase>
 {
@@ -107,7 +139,83 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"single_app", "Files to be removed:\n  ~/Applications/Foo.app\nDry run complete\n",
                  "Matched 1 app(s):\nFiles to be removed:\n  ~/Applications/Foo.app\n"
                  "Remove 1 app? Enter confirm, ESC cancel:",
-                 1, true}),
+                 1, true},
+        PlanCase{"current_same_plan", CP, CL, 2, true},
+        PlanCase{"current_running_app", CP,
+                 replaced(CL, "16.3MB  Enter", "16.3MB [Running]  Enter"), 2, true},
+        PlanCase{"current_one_path_differs", CP, replaced(CL, "Bar.app", "Baz.app"), 2, false},
+        PlanCase{"current_live_block_longer", CP,
+                 replaced(CL, "➤ Remove", "  ✓ ~/Library/Caches/Foo , 3KB\n➤ Remove"), 2, false},
+        // The dry run's plan ends at its prompt line, at a divider or at its closing line.
+        PlanCase{"current_ends_at_divider",
+                 replaced(CP, "➤ Remove 2 apps, 16.3MB  Enter confirm, ESC cancel: \n", ""), CL, 2,
+                 true},
+        PlanCase{
+            "current_ends_at_closing_line",
+            replaced(replaced(CP, "➤ Remove 2 apps, 16.3MB  Enter confirm, ESC cancel: \n", ""),
+                     "======================================================================\n",
+                     ""),
+            CL, 2, true},
+        PlanCase{"closing_line_in_any_case", replaced(P, "Dry run complete", "DRY RUN COMPLETE"), L,
+                 2, true},
+        PlanCase{"prompt_line_for_other_count_is_no_end",
+                 replaced(CP, "Remove 2 apps, 16.3MB", "Remove 3 apps, 16.3MB"), CL, 2, false},
+        PlanCase{"divider_before_header", "=====\n" + CP, CL, 2, false},
+        PlanCase{"current_two_apps_for_one", CP, CL, 1, false}),
     [](const ::testing::TestParamInfo<PlanCase> &info) { return std::string(info.param.name); });
+
+struct ListCase
+{
+    const char *name;
+    std::string live;
+    QStringList names;
+    bool expected;
+
+    friend void PrintTo(const ListCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class MatchesAppListTest : public ::testing::TestWithParam<ListCase>
+{
+};
+
+TEST_P(MatchesAppListTest, ComparesTheMatchedApps)
+{
+    const ListCase &c = GetParam();
+    EXPECT_EQ(kelvo::MoleCLI::matchesAppList(QString::fromStdString(c.live), c.names), c.expected);
+}
+
+const std::string kAsked = "Matched 2 app(s):\n"
+                           "  1. Foo  12.3MB  |  Last: 2w ago\n"
+                           "  2. Visual Studio Code  412.5MB  |  Last: 3mo ago\n"
+                           "\n"
+                           "Proceed with uninstallation? [y/N] ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatchesAppListTest,
+    ::testing::Values(
+        ListCase{"same_apps", kAsked, {"Foo", "Visual Studio Code"}, true},
+        ListCase{"any_order", kAsked, {"Visual Studio Code", "Foo"}, true},
+        ListCase{"another_app", kAsked, {"Foo", "Visual Studio"}, false},
+        ListCase{"one_app_fewer", kAsked, {"Foo"}, false},
+        ListCase{"one_app_more", kAsked, {"Foo", "Visual Studio Code", "Bar"}, false},
+        ListCase{
+            "rows_beyond_the_count", replaced(kAsked, "Matched 2", "Matched 1"), {"Foo"}, false},
+        ListCase{"fewer_rows_than_the_count",
+                 replaced(kAsked, "  2. Visual Studio Code  412.5MB  |  Last: 3mo ago\n", ""),
+                 {"Foo", "Visual Studio Code"},
+                 false},
+        ListCase{"same_app_twice",
+                 replaced(kAsked, "Visual Studio Code  412", "Foo  412"),
+                 {"Foo", "Visual Studio Code"},
+                 false},
+        ListCase{"no_matched_line",
+                 replaced(kAsked, "Matched 2 app(s):\n", ""),
+                 {"Foo", "Visual Studio Code"},
+                 false},
+        ListCase{"name_without_size", "Matched 1 app(s):\n1. Foo\n", {"Foo"}, true},
+        ListCase{"unnumbered_rows", "Matched 1 app(s):\n  • Foo\n", {"Foo"}, false},
+        ListCase{"letter_case_counts", "Matched 1 app(s):\n1. foo  1KB\n", {"Foo"}, false},
+        ListCase{"no_names", "Matched 0 app(s):\n", {}, false}),
+    [](const ::testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -95,8 +96,16 @@ protected:
                  QJsonArray{home + QStringLiteral("/Library/Caches/%1").arg(name)}}});
         }
         uninstall.insert(QStringLiteral("apps"), apps);
-        sim.setScenario(QJsonObject{{QStringLiteral("uninstall"), uninstall}});
+        sim.setScenario(QJsonObject{{QStringLiteral("dialect"), dialect},
+                                    {QStringLiteral("uninstall"), uninstall}});
     }
+
+    // What the current dialect's question took before the keypress: "y" and a line feed.
+    QByteArray answered(const QByteArray &keys) const
+    {
+        return (current() ? QByteArray("y\n") : QByteArray()) + keys;
+    }
+    bool current() const { return dialect == QStringLiteral("current"); }
 
     // The dry run the user reviewed, as the Apps screen hands it over: escape sequences removed.
     QString preview(const QStringList &names, bool withData, bool permanent) const
@@ -150,13 +159,33 @@ protected:
 
     MoSim sim;
     QString home;
+    QString dialect = QStringLiteral("classic");
     int asked = 0;
     bool onGuiThread = false;
 };
 
 const QStringList kFooBar{QStringLiteral("Foo"), QStringLiteral("Bar")};
 
-TEST_F(UninstallSessionTest, MatchingPlanConfirmedRemovesExactlyTheReviewedApps)
+const auto kDialects = ::testing::Values("classic", "current");
+
+// The main road in both of the stand-in's dialects.
+class UninstallDialectTest : public UninstallSessionTest,
+                             public ::testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        dialect = QString::fromLatin1(GetParam());
+        UninstallSessionTest::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialects, UninstallDialectTest, kDialects,
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
+
+TEST_P(UninstallDialectTest, MatchingPlanConfirmedRemovesExactlyTheReviewedApps)
 {
     // The confirmation shows a dialog in the app; spinning a nested loop here stands for it.
     const Outcome outcome = remove(kFooBar, [this] {
@@ -171,7 +200,7 @@ TEST_F(UninstallSessionTest, MatchingPlanConfirmedRemovesExactlyTheReviewedApps)
     EXPECT_EQ(outcome.result, true);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(onGuiThread);
-    EXPECT_EQ(terminalInput(), QByteArray("\r"));
+    EXPECT_EQ(terminalInput(), answered("\r"));
     EXPECT_FALSE(appExists(QStringLiteral("Foo")));
     EXPECT_FALSE(appExists(QStringLiteral("Bar")));
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Library/Caches/Foo")));
@@ -247,7 +276,7 @@ TEST_F(UninstallSessionTest, PermanentRemovalDropsTheEngineVariables)
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Library/Caches/Foo")));
 }
 
-TEST_F(UninstallSessionTest, DeclinedSendsEscapeAndRemovesNothing)
+TEST_P(UninstallDialectTest, DeclinedSendsEscapeAndRemovesNothing)
 {
     const Outcome outcome = remove(kFooBar, answer(false));
     ASSERT_FALSE(outcome.error) << outcome.error->errorDescription().toStdString();
@@ -256,13 +285,13 @@ TEST_F(UninstallSessionTest, DeclinedSendsEscapeAndRemovesNothing)
     // The engine is stopped right after the Escape byte is written, so it may go before the
     // byte reaches it; what matters is that no confirming byte did.
     QThread::msleep(300);
-    EXPECT_TRUE(QByteArray("\x1b").startsWith(terminalInput()))
-        << terminalInput().toHex().toStdString();
+    const QByteArray input = terminalInput();
+    EXPECT_TRUE(input == answered("") || input == answered("\x1b")) << input.toHex().toStdString();
     EXPECT_TRUE(appExists(QStringLiteral("Foo")));
     EXPECT_TRUE(appExists(QStringLiteral("Bar")));
 }
 
-// Each scenario ends the session before anything is confirmed: nothing is sent, nothing goes.
+// Each scenario ends the session before anything is removed.
 struct Refusal
 {
     const char *name;
@@ -270,62 +299,152 @@ struct Refusal
     CLIError::Kind kind;
     const char *description; // empty: not checked
     int asked;
-    const char *sent;
+    const char *sent; // after the current dialect's "y" to its question, if it came
     std::chrono::milliseconds session = 20s;
+    bool beforeQuestion = false; // the session ends before the question is asked
 };
 
+const char *const kPlanChanged = "Removal plan changed. Refresh the preview and review it again.";
+const char *const kPasswordAsked = "Administrator access is required. No password was sent. "
+                                   "Check the refreshed list for remaining apps.";
+
 class UninstallRefusalTest : public UninstallSessionTest,
-                             public ::testing::WithParamInterface<Refusal>
+                             public ::testing::WithParamInterface<std::tuple<Refusal, const char *>>
 {
+protected:
+    void SetUp() override
+    {
+        dialect = QString::fromLatin1(std::get<1>(GetParam()));
+        UninstallSessionTest::SetUp();
+    }
+
+    void expectRefused(const Refusal &c)
+    {
+        MoleCLI::UninstallLimits limits;
+        limits.outputCap = 64 * 1024;
+        limits.session = c.session;
+        const Outcome outcome = remove(kFooBar, answer(true), limits);
+        ASSERT_TRUE(outcome.error) << "result " << outcome.result.value_or(false);
+        EXPECT_EQ(outcome.error->kind(), c.kind) << outcome.error->errorDescription().toStdString();
+        if (*c.description) {
+            EXPECT_EQ(outcome.error->errorDescription().toStdString(), c.description);
+        }
+        EXPECT_EQ(asked, c.asked);
+        const auto engine =
+            static_cast<pid_t>(sim.lastRun().value(QStringLiteral("pid")).toInteger());
+        ASSERT_GT(engine, 0);
+        EXPECT_TRUE(test::waitUntil([&] { return ::kill(engine, 0) != 0; }, 5000))
+            << "engine left running";
+        QThread::msleep(300); // a byte sent at the end would have reached the engine by now
+        const QByteArray expected = c.beforeQuestion ? QByteArray(c.sent) : answered(c.sent);
+        const QByteArray input = terminalInput();
+        // A refusal ("n" and a line feed) may reach the engine only after it was stopped.
+        const QByteArray unanswered = expected.endsWith("n\n") ? expected.chopped(2) : expected;
+        EXPECT_TRUE(expected.startsWith(input) && input.startsWith(unanswered))
+            << input.toStdString() << " instead of " << expected.toStdString();
+        EXPECT_TRUE(appExists(QStringLiteral("Foo")));
+        EXPECT_TRUE(appExists(QStringLiteral("Bar")));
+    }
 };
+
+std::string refusalName(const ::testing::TestParamInfo<std::tuple<Refusal, const char *>> &info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+}
 
 TEST_P(UninstallRefusalTest, StopsWithoutRemoving)
 {
-    const Refusal &c = GetParam();
+    const Refusal &c = std::get<0>(GetParam());
     scenario(QJsonDocument::fromJson(c.scenario).object());
-    MoleCLI::UninstallLimits limits;
-    limits.outputCap = 64 * 1024;
-    limits.session = c.session;
-    const Outcome outcome = remove(kFooBar, answer(true), limits);
-    ASSERT_TRUE(outcome.error) << "result " << outcome.result.value_or(false);
-    EXPECT_EQ(outcome.error->kind(), c.kind) << outcome.error->errorDescription().toStdString();
-    if (*c.description) {
-        EXPECT_EQ(outcome.error->errorDescription().toStdString(), c.description);
-    }
-    EXPECT_EQ(asked, c.asked);
-    const auto engine = static_cast<pid_t>(sim.lastRun().value(QStringLiteral("pid")).toInteger());
-    ASSERT_GT(engine, 0);
-    EXPECT_TRUE(test::waitUntil([&] { return ::kill(engine, 0) != 0; }, 5000))
-        << "engine left running";
-    QThread::msleep(300); // a byte sent at the end would have reached the engine by now
-    EXPECT_EQ(terminalInput(), QByteArray(c.sent));
-    EXPECT_TRUE(appExists(QStringLiteral("Foo")));
-    EXPECT_TRUE(appExists(QStringLiteral("Bar")));
+    expectRefused(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UninstallRefusalTest,
-    ::testing::Values(
-        Refusal{"changed_plan", R"({"planChange": true})", CLIError::Kind::AdminRequired,
-                "Removal plan changed. Refresh the preview and review it again.", 0, ""},
-        Refusal{"second_prompt", R"({"secondPrompt": true})", CLIError::Kind::AdminRequired,
-                "Removal plan changed. Refresh the preview and review it again.", 1, "\r"},
-        Refusal{"password_prompt", R"({"password": true})", CLIError::Kind::AdminRequired,
-                "Administrator access is required. No password was sent. Check the refreshed "
-                "list for remaining apps.",
-                0, ""},
-        Refusal{"password_prompt_in_colour", R"({"password": true, "color": true})",
-                CLIError::Kind::AdminRequired,
-                "Administrator access is required. No password was sent. Check the refreshed "
-                "list for remaining apps.",
-                0, ""},
-        Refusal{"exit_without_prompt", R"({"noPrompt": true})", CLIError::Kind::NonZeroExit, "", 0,
-                ""},
-        Refusal{"more_output_than_the_cap", R"({"flood": 200000})", CLIError::Kind::AdminRequired,
-                "Kelvo engine printed more output than expected and was stopped.", 0, ""},
-        Refusal{"no_prompt_until_the_limit", R"({"stall": 30})", CLIError::Kind::TimedOut,
-                "Kelvo engine took too long and was stopped.", 0, "", 1s}),
-    [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            Refusal{"changed_plan", R"({"planChange": true})", CLIError::Kind::AdminRequired,
+                    kPlanChanged, 0, ""},
+            Refusal{"second_prompt", R"({"secondPrompt": true})", CLIError::Kind::AdminRequired,
+                    kPlanChanged, 1, "\r"},
+            Refusal{"password_prompt", R"({"password": true})", CLIError::Kind::AdminRequired,
+                    kPasswordAsked, 0, ""},
+            Refusal{"password_prompt_in_colour", R"({"password": true, "color": true})",
+                    CLIError::Kind::AdminRequired, kPasswordAsked, 0, ""},
+            Refusal{"exit_without_prompt", R"({"noPrompt": true})", CLIError::Kind::NonZeroExit, "",
+                    0, ""},
+            Refusal{"more_output_than_the_cap", R"({"flood": 200000})",
+                    CLIError::Kind::AdminRequired,
+                    "Kelvo engine printed more output than expected and was stopped.", 0, "", 20s,
+                    true},
+            Refusal{"no_prompt_until_the_limit", R"({"stall": 30})", CLIError::Kind::TimedOut,
+                    "Kelvo engine took too long and was stopped.", 0, "", 1s}),
+        kDialects),
+    refusalName);
+
+// The current dialect's question: answered only for exactly the reviewed apps, and only once.
+class UninstallQuestionTest : public UninstallRefusalTest
+{
+};
+
+TEST_P(UninstallQuestionTest, RefusesAndStops)
+{
+    const Refusal &c = std::get<0>(GetParam());
+    scenario(QJsonDocument::fromJson(c.scenario).object());
+    expectRefused(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UninstallQuestionTest,
+    ::testing::Combine(::testing::Values(
+                           // Nothing answered yes: no "y", no keypress.
+                           Refusal{"other_apps_matched", R"({"renamedMatch": true})",
+                                   CLIError::Kind::AdminRequired, kPlanChanged, 0, "n\n", 20s,
+                                   true},
+                           Refusal{"question_asked_twice", R"({"askTwice": true})",
+                                   CLIError::Kind::AdminRequired, kPlanChanged, 0, "n\n"},
+                           Refusal{"question_after_the_keypress", R"({"otherQuestion": true})",
+                                   CLIError::Kind::AdminRequired, kPlanChanged, 1, "\rn\n"}),
+                       ::testing::Values("current")),
+    refusalName);
+
+TEST_F(UninstallSessionTest, CurrentDialectQuestionOutsideTheSessionIsAborted)
+{
+    dialect = QStringLiteral("current");
+    scenario({});
+    for (const QByteArray &input : {QByteArray(), QByteArray("n\n"), QByteArray("yes\n")}) {
+        for (const QStringList &args :
+             {QStringList{"uninstall", "--dry-run", "Foo"}, QStringList{"uninstall", "Foo"}}) {
+            const MoSim::Run run = sim.run(args, input);
+            const QString out = EngineDisplay::stripEscapeCodes(run.out);
+            EXPECT_TRUE(out.contains(QStringLiteral("Proceed with uninstallation? [y/N]")))
+                << out.toStdString();
+            EXPECT_TRUE(out.trimmed().endsWith(QStringLiteral("Aborted."))) << out.toStdString();
+            EXPECT_FALSE(out.contains(QStringLiteral("Files to be removed:")));
+            EXPECT_TRUE(appExists(QStringLiteral("Foo")));
+        }
+    }
+}
+
+TEST_F(UninstallSessionTest, CurrentDialectDryRunIsAPreviewTheSessionMatches)
+{
+    dialect = QStringLiteral("current");
+    scenario({});
+    const QString reviewed = preview(kFooBar, true, false);
+    EXPECT_EQ(sim.lastRun().value(QStringLiteral("stdin")).toString(), QStringLiteral("y\n"));
+    for (const char *part :
+         {"Matched 2 app(s):", "1. Foo  ", "2. Bar  ", "Files to be removed:", "➤ Remove 2 apps, ",
+          "Enter confirm, ESC cancel:", "Uninstall dry run complete",
+          "[DRY RUN] Would refresh LaunchServices and update Dock entries"}) {
+        EXPECT_TRUE(reviewed.contains(QString::fromUtf8(part))) << part;
+    }
+    EXPECT_FALSE(reviewed.contains(QChar(0x1b)));
+    const Outcome outcome = remove(kFooBar, answer(true), {}, true, false, reviewed);
+    ASSERT_FALSE(outcome.error) << outcome.error->errorDescription().toStdString();
+    EXPECT_EQ(outcome.result, true);
+    EXPECT_FALSE(appExists(QStringLiteral("Foo")));
+    EXPECT_TRUE(appExists(QStringLiteral("Keep")));
+}
 
 TEST_F(UninstallSessionTest, ExitWithoutPromptReportsCodeZeroAndTheOutputsEnd)
 {
@@ -443,26 +562,40 @@ TEST_F(UninstallSessionTest, ConfirmationAfterTheLimitIsNotSent)
 }
 
 // Output shapes that must not disturb a matching plan.
-class UninstallConfirmedTest : public UninstallSessionTest,
-                               public ::testing::WithParamInterface<const char *>
+class UninstallConfirmedTest
+    : public UninstallSessionTest,
+      public ::testing::WithParamInterface<std::tuple<const char *, const char *>>
 {
+protected:
+    void SetUp() override
+    {
+        dialect = QString::fromLatin1(std::get<1>(GetParam()));
+        UninstallSessionTest::SetUp();
+    }
 };
 
 TEST_P(UninstallConfirmedTest, RemovesTheReviewedApps)
 {
-    scenario(QJsonDocument::fromJson(GetParam()).object());
+    scenario(QJsonDocument::fromJson(std::get<0>(GetParam())).object());
     const Outcome outcome = remove(kFooBar, answer(true));
     ASSERT_FALSE(outcome.error) << outcome.error->errorDescription().toStdString();
     EXPECT_EQ(outcome.result, true);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(terminalInput(), QByteArray("\r"));
+    EXPECT_EQ(terminalInput(), answered("\r"));
     EXPECT_FALSE(appExists(QStringLiteral("Foo")));
     EXPECT_FALSE(appExists(QStringLiteral("Bar")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UninstallConfirmedTest,
-                         ::testing::Values(R"({"color": true})", R"({"splitPrompt": true})",
-                                           R"({"flood": 500000})"));
+INSTANTIATE_TEST_SUITE_P(
+    Table, UninstallConfirmedTest,
+    ::testing::Combine(::testing::Values(R"({"color": true})", R"({"splitPrompt": true})",
+                                         R"({"flood": 500000})", R"({"running": true})"),
+                       kDialects),
+    [](const auto &info) {
+        QString name = QString::fromLatin1(std::get<0>(info.param));
+        name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
+        return name.toStdString() + "_" + std::get<1>(info.param);
+    });
 
 struct NameCase
 {

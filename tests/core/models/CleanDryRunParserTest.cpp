@@ -89,7 +89,41 @@ INSTANTIATE_TEST_SUITE_P(
                  Row{"User app cache", 183100000, "183.1 MB", true, false}},
         LineCase{"\x1B[32m→\x1B[0m Cursor cache \x1B[1m· 3 MB\x1B[0m",
                  Row{"Cursor cache", 3000000, "3 MB", true, true}},
-        LineCase{"✓ Trash · already empty", std::nullopt}, LineCase{"", std::nullopt}));
+        LineCase{"✓ Trash · already empty", std::nullopt}, LineCase{"", std::nullopt},
+        // The forms of current releases.
+        LineCase{"→ Xcode caches · 4 items, 1.2GB dry",
+                 Row{"Xcode caches", 1200000000, "1.2 GB", true, false}},
+        LineCase{"→ Spotify cache · 52.3MB dry",
+                 Row{"Spotify cache", 52300000, "52.3 MB", true, false}},
+        LineCase{"→ Safari history · would clean",
+                 Row{"Safari history", 0, "Not measured", false, false}},
+        LineCase{"→ Chrome cache · would skip (whitelist)", std::nullopt},
+        LineCase{"→ Trash · would empty, 12 items", Row{"Trash", 0, "Not measured", false, false}},
+        LineCase{"→ web · Next.js build cache · 1 project, 84.5MB",
+                 Row{"web · Next.js build cache", 84500000, "84.5 MB", true, false}},
+        LineCase{"→ Node modules · 3 projects, 1.1GB dry",
+                 Row{"Node modules", 1100000000, "1.1 GB", true, false}},
+        LineCase{"→ iOS backups · skipped (needs Full Disk Access)", std::nullopt},
+        LineCase{"→ Docker images · review with docker system df", std::nullopt},
+        LineCase{"• Xcode runtime volumes · scanning 12 entries", std::nullopt},
+        LineCase{"• Xcode runtime volumes · scanning 1 entry", std::nullopt},
+        // The scan's wording is information only where it stands after the dot.
+        LineCase{"• Scanning logs · 2 KB", Row{"Scanning logs", 2000, "2 KB", true, false}},
+        // Older releases: sizes in parentheses, or after a comma.
+        LineCase{"• Xcode archives (45.2GB, dry)",
+                 Row{"Xcode archives", 45200000000LL, "45.2 GB", true, false}},
+        LineCase{"• Mail attachments 10 items (5.1MB dry)",
+                 Row{"Mail attachments", 5100000, "5.1 MB", true, false}},
+        LineCase{"• Homebrew cache, 29.7MB dry",
+                 Row{"Homebrew cache", 29700000, "29.7 MB", true, false}},
+        LineCase{"• Font cache (not measured)",
+                 Row{"Font cache (not measured)", 0, "Not measured", false, false}},
+        // A summary line of its section takes the section's name.
+        LineCase{"→ Would clean 10 items, about 2.9MB",
+                 Row{"General", 2900000, "2.9 MB", true, false}},
+        LineCase{"→ would clean", Row{"General", 0, "Not measured", false, false}},
+        LineCase{"→ Would cleaner cache · 1 KB",
+                 Row{"Would cleaner cache", 1000, "1 KB", true, false}}));
 
 QStringList ids(const CleanPlan &plan)
 {
@@ -131,10 +165,24 @@ TEST(DryRunParserTest, UnmeasuredRowsDeduplicatePerSectionOnly)
                            "One|Cache|3=Not measured", "Two|Old builds|4=Not measured"}));
 }
 
+TEST(DryRunParserTest, SectionSummaryTakesTheSectionsName)
+{
+    const CleanPlan plan =
+        CleanParsers::parseDryRun(QStringLiteral("➤ App leftovers\n"
+                                                 "  → Would clean 10 items, about 2.9MB\n"
+                                                 "  • Xcode runtime volumes · scanning 12 entries\n"
+                                                 "➤ Claude leftovers\n"
+                                                 "  → Would clean 1 item, about 4KB\n"));
+    EXPECT_EQ(ids(plan), (QStringList{"App leftovers|App leftovers|0=2.9 MB",
+                                      "Claude leftovers|Claude leftovers|1=4 KB"}));
+    EXPECT_FALSE(plan.items[0].isAI);
+    EXPECT_TRUE(plan.items[1].isAI);
+}
+
 TEST(DryRunParserTest, EscapesAreRemovedAndKeptOutOfRaw)
 {
-    const QString text =
-        QStringLiteral("\x1B[1;34m➤\x1B[0m Caches\r\n\x1B[32m•\x1B[0m A · 1 KB\r\n");
+    const QString text = QStringLiteral("\x1B[?25l\x1B[1;34m➤\x1B[0m Caches\r\n"
+                                        "\x1B[32m•\x1B[0m A · 1 KB\r\n\x1B[1A\x1B[2K\x1B[?25h");
     const CleanPlan plan = CleanParsers::parseDryRun(text);
     EXPECT_EQ(plan.raw, QStringLiteral("➤ Caches\r\n• A · 1 KB\r\n"));
     EXPECT_EQ(ids(plan), QStringList{"Caches|A|0=1 KB"});

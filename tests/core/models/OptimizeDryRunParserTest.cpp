@@ -67,7 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
         TaskCase{"  → Launch Services already rebuilt", "Launch Services already rebuilt",
                  State::Done},
         TaskCase{"  → Login items not readable", "Login items not readable", State::Blocked},
-        TaskCase{"\x1B[32m→\x1B[0m Spotlight skipped", "Spotlight skipped", State::Skipped}));
+        TaskCase{"\x1B[32m→\x1B[0m Spotlight skipped", "Spotlight skipped", State::Skipped},
+        // A failed or missing step as current releases word it.
+        TaskCase{"◎ Failed to verify Spotlight index", "Failed to verify Spotlight index",
+                 State::Blocked},
+        TaskCase{"→ Failed to rebuild caches", "Failed to rebuild caches", State::Blocked},
+        TaskCase{"◎ lsregister not found", "lsregister not found", State::Skipped},
+        TaskCase{"→ Knowledge database not found", "Knowledge database not found", State::Skipped},
+        TaskCase{"→ No stale login items found", "No stale login items found", State::Done},
+        TaskCase{"✓ Checked, nothing failed", "Checked, nothing failed", State::Done}));
 
 QStringList keys(const QList<OptimizeTask> &tasks)
 {
@@ -108,6 +116,23 @@ TEST(OptimizeParserTest, StopsAtSummaryOrCompletionLine)
     // The stop applies whatever section is current, General included.
     EXPECT_TRUE(
         CleanParsers::parseOptimizeDryRun(QStringLiteral("===\n➤ Maintenance\n• One\n")).isEmpty());
+}
+
+TEST(OptimizeParserTest, CurrentReleasePreviewEndsAtItsClosingBlock)
+{
+    const QList<OptimizeTask> tasks = CleanParsers::parseOptimizeDryRun(
+        QStringLiteral("\x1B[?25l\x1B[1;36mOptimize and Check\x1B[0m\r\n\r\n"
+                       "\x1B[1;34m➤ System\x1B[0m\r\n"
+                       "  \x1B[32m→\x1B[0m DNS cache flushed\r\n"
+                       "  \x1B[33m◎\x1B[0m Failed to verify Spotlight index\r\n"
+                       "  ◎ lsregister not found\r\n"
+                       "\x1B[2K\x1B[1A"
+                       "  → Knowledge database not found\r\n\r\n"
+                       "Dry Run Complete, No Changes Made\r\n"
+                       "  → Would apply 2 optimizations\r\n"
+                       "11 unchanged | 1 skipped | 3 unavailable | 4 failed\r\n\x1B[?25h"));
+    EXPECT_EQ(keys(tasks), (QStringList{"0:System|planned|DNS cache flushed", "1:System|blocked|",
+                                        "2:System|skipped|", "3:System|skipped|"}));
 }
 
 TEST(OptimizeParserTest, ReviewKeysIgnoreRewordedNonPlannedLines)
