@@ -49,36 +49,28 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 
 // The current release's forms: the matched list, the question, the prompt line in the dry
 // run too, and the closing block.
-const char *const kCurrentPreview =
-    "Matched 2 app(s):\n"
-    "  1. Foo  12.3MB  |  Last: 2w ago\n"
-    "  2. Bar  4.0MB  |  Last: 3mo ago\n"
-    "\n"
-    "Proceed with uninstallation? [y/N] \n"
-    "Files to be removed:\n"
-    "  ✓ ~/Applications/Foo.app , 12.3MB\n"
-    "  ✓ ~/Applications/Bar.app , 4.0MB\n"
-    "➤ Remove 2 apps, 16.3MB  Enter confirm, ESC cancel: \n"
-    "======================================================================\n"
-    "Uninstall dry run complete\n"
-    "Would remove 2 apps, 16.3MB\n"
-    "======================================================================\n"
-    "[DRY RUN] Would refresh LaunchServices and update Dock entries\n";
+const std::string kCurrentBlock = "Matched 2 app(s):\n"
+                                  "  1. Foo  12.3MB  |  Last: 2w ago\n"
+                                  "  2. Bar  4.0MB  |  Last: 3mo ago\n"
+                                  "\n"
+                                  "Proceed with uninstallation? [y/N] \n"
+                                  "Files to be removed:\n"
+                                  "  ✓ ~/Applications/Foo.app , 12.3MB\n"
+                                  "  ✓ ~/Applications/Bar.app , 4.0MB\n"
+                                  "➤ Remove 2 apps, 16.3MB  Enter confirm, ESC cancel: ";
 
-const char *const kCurrentLive = "Matched 2 app(s):\n"
-                                 "  1. Foo  12.3MB  |  Last: 2w ago\n"
-                                 "  2. Bar  4.0MB  |  Last: 3mo ago\n"
-                                 "\n"
-                                 "Proceed with uninstallation? [y/N] \n"
-                                 "Files to be removed:\n"
-                                 "  ✓ ~/Applications/Foo.app , 12.3MB\n"
-                                 "  ✓ ~/Applications/Bar.app , 4.0MB\n"
-                                 "➤ Remove 2 apps, 16.3MB  Enter confirm, ESC cancel: ";
+const std::string kCurrentPreview =
+    kCurrentBlock + "\n"
+                    "======================================================================\n"
+                    "Uninstall dry run complete\n"
+                    "Would remove 2 apps, 16.3MB\n"
+                    "======================================================================\n"
+                    "[DRY RUN] Would refresh LaunchServices and update Dock entries\n";
 
 const std::string P = kPreview;
 const std::string L = kLive;
 const std::string CP = kCurrentPreview;
-const std::string CL = kCurrentLive;
+const std::string CL = kCurrentBlock;
 
 class MatchesPlanTest : public ::testing::TestWithParam<PlanCase>
 {

@@ -383,19 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
     refusalName);
 
 // The current dialect's question: answered only for exactly the reviewed apps, and only once.
-class UninstallQuestionTest : public UninstallRefusalTest
-{
-};
-
-TEST_P(UninstallQuestionTest, RefusesAndStops)
-{
-    const Refusal &c = std::get<0>(GetParam());
-    scenario(QJsonDocument::fromJson(c.scenario).object());
-    expectRefused(c);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Table, UninstallQuestionTest,
+    Question, UninstallRefusalTest,
     ::testing::Combine(::testing::Values(
                            // Nothing answered yes: no "y", no keypress.
                            Refusal{"other_apps_matched", R"({"renamedMatch": true})",
