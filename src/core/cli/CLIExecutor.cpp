@@ -457,16 +457,19 @@ QString runSync(const QString &executable, const QStringList &arguments,
         child->stop();
         throw CLIError::timedOut();
     }
-    const int status = child->reap();
-
+    // The child stays unreaped until its streams are read, so its process group id cannot be
+    // taken by another process while a descendant holding a stream may still need killing.
     if (!streams.out->waitUntil(Clock::now() + kStreamWait)) {
+        child->stop();
         throw CLIError::timedOut();
     }
     const QByteArray outBytes = streams.out->take();
     if (!streams.err->waitUntil(Clock::now() + kStreamWait)) {
+        child->stop();
         throw CLIError::timedOut();
     }
     const QByteArray joined = outBytes + streams.err->take();
+    const int status = child->reap();
 
     if (status != 0) {
         throw CLIError::nonZeroExit(status, QString::fromUtf8(joined));

@@ -15,7 +15,8 @@ namespace kelvo {
 //
 // Failures: LaunchError when the child cannot be started; CLIError::timedOut when the limit
 // runs out (the child gets SIGTERM, and after a 2 s grace its whole process group is killed)
-// or when an output stream stays open more than 5 s after the child ended;
+// or when an output stream stays open more than 5 s after the child ended (the group is
+// killed then too, so nothing of the run goes on acting);
 // CLIError::nonZeroExit with standard output followed by standard error otherwise.
 namespace CLIExecutor {
 

@@ -224,9 +224,31 @@ class CLIExecutorHeldStreamTest : public CLIExecutorTest,
 {
 };
 
-// The child ends at once, but a descendant keeps a stream open: the run gives up about 5 s
-// later, closes its read ends and returns; nothing waits on the descendant.
-TEST_P(CLIExecutorHeldStreamTest, GivesUpFiveSecondsAfterTheChildEnded)
+// The live processes of a process group (zombies waiting for their reaper do not act).
+QList<pid_t> liveMembersOf(pid_t group)
+{
+    QList<pid_t> members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const pid_t pid = static_cast<pid_t>(entry.toLong(&numeric));
+        if (!numeric) {
+            continue;
+        }
+        // "pid (name) state ppid pgrp …": the name may hold spaces, so read after its ")".
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLong() == group) {
+            members.append(pid);
+        }
+    }
+    return members;
+}
+
+// The child ends at once, but a descendant (or its own child) keeps a stream open: the run
+// gives up about 5 s later, kills the child's whole group, so nothing of the run goes on
+// acting, closes its read ends and returns.
+TEST_P(CLIExecutorHeldStreamTest, GivesUpFiveSecondsAfterTheChildEndedAndStopsItsGroup)
 {
     const QString child = script(GetParam().body);
     const int descriptorsBefore = openDescriptorCount();
@@ -236,22 +258,39 @@ TEST_P(CLIExecutorHeldStreamTest, GivesUpFiveSecondsAfterTheChildEnded)
     const auto error = cliErrorOf([&] { CLIExecutor::runSync(child, {dir}, std::nullopt, 30); });
     const double seconds = timer.elapsed() / 1000.0;
 
+    const pid_t group = pidFrom(dir + QStringLiteral("/child.pid"));
     const pid_t descendant = pidFrom(dir + QStringLiteral("/descendant.pid"));
+    ASSERT_GT(group, 0);
+    ASSERT_GT(descendant, 0);
+    const bool gone = waitUntil([&] { return processGone(descendant); }, 2000);
+    const QList<pid_t> left = liveMembersOf(group);
     ::kill(descendant, SIGKILL);
+    for (const pid_t pid : left) {
+        ::kill(pid, SIGKILL);
+    }
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), CLIError::Kind::TimedOut);
     EXPECT_GE(seconds, 4.9);
     EXPECT_LE(seconds, 6.5);
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(left.isEmpty()) << left.size() << " processes of the group still run";
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CLIExecutorHeldStreamTest,
-    ::testing::Values(HeldStreamCase{"BothStreams", "sleep 30 &\necho $! > \"$1/descendant.pid\"\n"
+    ::testing::Values(HeldStreamCase{"BothStreams", "echo $$ > \"$1/child.pid\"\n"
+                                                    "sleep 30 &\necho $! > \"$1/descendant.pid\"\n"
                                                     "echo started\n"},
                       HeldStreamCase{"OnlyStandardError",
+                                     "echo $$ > \"$1/child.pid\"\n"
                                      "sleep 30 >/dev/null &\necho $! > \"$1/descendant.pid\"\n"
+                                     "echo started\n"},
+                      HeldStreamCase{"Grandchild",
+                                     "echo $$ > \"$1/child.pid\"\n"
+                                     "sh -c 'sleep 30 & echo $! > \"$1/descendant.pid\"; wait' "
+                                     "sh \"$1\" &\n"
                                      "echo started\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
