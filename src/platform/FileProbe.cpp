@@ -1,46 +1,64 @@
 #include "platform/FileProbe.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kelvo {
 namespace {
 
-FileStatus fromStat(const struct stat &st)
+constexpr unsigned kStatusFields = STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID;
+
+qint64 nanoseconds(const struct statx_timestamp &t)
+{
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + static_cast<qint64>(t.tv_nsec);
+}
+
+FileStatus fromStatx(const struct statx &st)
 {
     FileStatus status;
-    if (S_ISREG(st.st_mode)) {
+    if (S_ISREG(st.stx_mode)) {
         status.type = FileStatus::Type::Regular;
-    } else if (S_ISDIR(st.st_mode)) {
+    } else if (S_ISDIR(st.stx_mode)) {
         status.type = FileStatus::Type::Directory;
-    } else if (S_ISLNK(st.st_mode)) {
+    } else if (S_ISLNK(st.stx_mode)) {
         status.type = FileStatus::Type::SymbolicLink;
     }
-    status.device = static_cast<quint64>(st.st_dev);
-    status.inode = static_cast<quint64>(st.st_ino);
-    status.modifiedSeconds = static_cast<qint64>(st.st_mtim.tv_sec);
-    status.modifiedNanoseconds = static_cast<qint64>(st.st_mtim.tv_nsec);
+    status.device = static_cast<quint64>(makedev(st.stx_dev_major, st.stx_dev_minor));
+    status.inode = static_cast<quint64>(st.stx_ino);
+    status.size = static_cast<qint64>(st.stx_size);
+    status.modifiedSeconds = static_cast<qint64>(st.stx_mtime.tv_sec);
+    status.modifiedNanoseconds = static_cast<qint64>(st.stx_mtime.tv_nsec);
+    status.bornNanoseconds =
+        (st.stx_mask & STATX_BTIME) != 0 ? nanoseconds(st.stx_btime) : nanoseconds(st.stx_ctime);
+    if ((st.stx_mask & STATX_MNT_ID) != 0) {
+        status.mountId = static_cast<quint64>(st.stx_mnt_id);
+    }
+    if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        status.mountRoot = (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
     return status;
 }
 
-// Closes the descriptor on every way out.
-struct Descriptor
+std::optional<FileStatus> statusAtRaw(int folder, const char *name, int flags, int *error)
 {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0) {
-            ::close(fd);
+    struct statx st;
+    if (::statx(folder, name, flags | AT_NO_AUTOMOUNT, kStatusFields, &st) != 0) {
+        if (error) {
+            *error = errno;
         }
+        return std::nullopt;
     }
-};
+    return fromStatx(st);
+}
 
 int openReadOnly(const QString &path, bool followFinalLink)
 {
@@ -57,11 +75,11 @@ int openNoFollow(const QString &path)
 
 std::optional<FileStatus> statusOf(int fd)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::optional<FileStatus> status = statusAtRaw(fd, "", AT_EMPTY_PATH, nullptr);
+    if (!status || status->type != FileStatus::Type::Regular) {
         return std::nullopt;
     }
-    return fromStat(st);
+    return status;
 }
 
 // The mount points the kernel lists for this process, with its octal escapes decoded.
@@ -141,66 +159,59 @@ template <typename Test> std::optional<bool> folderTest(const QString &path, Tes
 
 std::optional<FileStatus> FileProbe::linkStatus(const QString &path, int *error)
 {
-    struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    if (path.isEmpty() || ::lstat(native.constData(), &st) != 0) {
+    if (path.isEmpty()) {
         if (error) {
-            *error = path.isEmpty() ? ENOENT : errno;
+            *error = ENOENT;
         }
         return std::nullopt;
     }
-    return fromStat(st);
+    const QByteArray native = QFile::encodeName(path);
+    return statusAtRaw(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, error);
 }
 
-std::optional<FileStatus> FileProbe::plainItemStatus(const QString &path)
+std::optional<FileStatus> FileProbe::statusAt(int folder, const QByteArray &name, int *error)
 {
-    // A link anywhere on the path, or a path not in standard form, resolves to another path.
-    if (path.isEmpty() || QFileInfo(path).canonicalFilePath() != path) {
-        return std::nullopt;
+    if (name.isEmpty()) {
+        return statusAtRaw(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, error);
     }
-    const std::optional<FileStatus> status = linkStatus(path);
-    if (!status || (status->type != FileStatus::Type::Regular &&
-                    status->type != FileStatus::Type::Directory)) {
-        return std::nullopt;
-    }
-    return status;
+    return statusAtRaw(folder, name.constData(), AT_SYMLINK_NOFOLLOW, error);
 }
 
 int FileProbe::tryOpen(const QString &path)
 {
-    Descriptor file{openNoFollow(path)};
-    return file.fd >= 0 ? 0 : errno;
+    FileDescriptor file{openNoFollow(path)};
+    return file.get() >= 0 ? 0 : errno;
 }
 
 std::optional<FileStatus> FileProbe::regularFileStatus(const QString &path)
 {
-    Descriptor file{openNoFollow(path)};
-    if (file.fd < 0) {
+    FileDescriptor file{openNoFollow(path)};
+    if (file.get() < 0) {
         return std::nullopt;
     }
-    return statusOf(file.fd);
+    return statusOf(file.get());
 }
 
 std::optional<OpenedFile> FileProbe::readRegularFile(const QString &path, qint64 maxBytes,
                                                      FinalLink link)
 {
-    Descriptor file{openReadOnly(path, link == FinalLink::Follow)};
-    if (file.fd < 0) {
+    FileDescriptor file{openReadOnly(path, link == FinalLink::Follow)};
+    if (file.get() < 0) {
         return std::nullopt;
     }
-    const std::optional<FileStatus> status = statusOf(file.fd);
+    const std::optional<FileStatus> status = statusOf(file.get());
     if (!status) {
         return std::nullopt;
     }
     // Reads are blocking from here on: a regular file never waits.
-    const int flags = ::fcntl(file.fd, F_GETFL);
+    const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags >= 0) {
-        ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
     }
     OpenedFile opened{*status, {}};
     char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -218,21 +229,28 @@ std::optional<OpenedFile> FileProbe::readRegularFile(const QString &path, qint64
     return opened;
 }
 
+bool FileProbe::hasPackageExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot + 1 >= name.size()) {
+        return false;
+    }
+    return packageExtensions().contains(name.mid(dot + 1).toLower());
+}
+
 std::optional<bool> FileProbe::isPackage(const QString &path)
 {
     return folderTest(path, [&](const FileStatus &) -> std::optional<bool> {
-        const QString name = path.section(QLatin1Char('/'), -1);
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot <= 0 || dot + 1 >= name.size()) {
-            return false;
-        }
-        return packageExtensions().contains(name.mid(dot + 1).toLower());
+        return hasPackageExtension(path.section(QLatin1Char('/'), -1));
     });
 }
 
 std::optional<bool> FileProbe::isVolume(const QString &path)
 {
     return folderTest(path, [&](const FileStatus &status) -> std::optional<bool> {
+        if (status.mountRoot) {
+            return *status.mountRoot; // bind mounts included
+        }
         const std::optional<FileStatus> parent = linkStatus(path + QStringLiteral("/.."));
         if (!parent) {
             return std::nullopt;

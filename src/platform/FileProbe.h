@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+#include "platform/ItemIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,14 +18,26 @@ struct FileStatus
     Type type = Type::Other;
     quint64 device = 0; // the file-system number of the volume that holds the item
     quint64 inode = 0;  // the item's file number on that volume
+    qint64 size = 0;
     qint64 modifiedSeconds = 0;
     qint64 modifiedNanoseconds = 0;
+    // Birth time where the file system records one, else the last status change.
+    qint64 bornNanoseconds = 0;
+    // Which mount the item is on, and whether it is the root of one; nothing where the
+    // system cannot tell.
+    std::optional<quint64> mountId;
+    std::optional<bool> mountRoot;
 
     // Modification time as seconds since 1970 with their fraction.
     double modifiedTime() const
     {
         return static_cast<double>(modifiedSeconds) +
                static_cast<double>(modifiedNanoseconds) / 1e9;
+    }
+    ItemIdentity identity() const { return {device, inode, bornNanoseconds}; }
+    FileStamp stamp() const
+    {
+        return {identity(), size, modifiedSeconds * 1000000000 + modifiedNanoseconds};
     }
 };
 
@@ -40,9 +55,9 @@ namespace FileProbe {
 // then holds the system's error number (ENOENT for an empty path).
 std::optional<FileStatus> linkStatus(const QString &path, int *error = nullptr);
 
-// The item, when the path names it in standard form with no symbolic link anywhere on it
-// (the item included) and it is a regular file or a folder; nothing otherwise.
-std::optional<FileStatus> plainItemStatus(const QString &path);
+// The entry `name` of the open folder `folder`, a final link not followed; with an empty name
+// the open item `folder` itself. Nothing when it cannot be read (`error` as above).
+std::optional<FileStatus> statusAt(int folder, const QByteArray &name, int *error = nullptr);
 
 // Opens the item read-only, without following a link at its end and without blocking, and
 // closes it at once: 0 when it opened, else the system's error number.
@@ -58,6 +73,10 @@ std::optional<FileStatus> regularFileStatus(const QString &path);
 enum class FinalLink { Refuse, Follow };
 std::optional<OpenedFile> readRegularFile(const QString &path, qint64 maxBytes,
                                           FinalLink link = FinalLink::Refuse);
+
+// Whether a folder of this name is a package (an app bundle, a library, a document bundle):
+// this system has no package registry, so well-known package name extensions decide.
+bool hasPackageExtension(const QString &name);
 
 // Whether the folder is a package (an app bundle, a library, a document bundle): shown as one
 // item by the file manager. This system has no package registry, so well-known package name

@@ -1,11 +1,11 @@
 #include "platform/FileSystem.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileProbe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -74,29 +74,13 @@ public:
         return false;
     }
 
-    bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error) override
+    bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                         FileStamp *written) override
     {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            setError(error, file.errorString());
-            return false;
-        }
-        // QSaveFile takes a short write (disk full, size limit) as success; it is not.
-        if (file.write(bytes) != bytes.size()) {
-            setError(error, file.error() != QFileDevice::NoError
-                                ? file.errorString()
-                                : QStringLiteral("Cannot write “") + path +
-                                      QStringLiteral("”: the write was cut short"));
-            file.cancelWriting();
-            file.commit();
-            return false;
-        }
-        if (!file.commit()) {
-            setError(error, file.errorString());
-            return false;
-        }
-        return true;
+        return AtomicFile::write(path, bytes, error, written);
     }
+
+    std::optional<FileStamp> stamp(const QString &path) override { return FileStamp::of(path); }
 
     std::optional<EntryType> entryType(const QString &path, QString *error) override
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -44,9 +46,12 @@ public:
     virtual bool makePath(const QString &folder, QString *error = nullptr) = 0;
 
     // Replaces the file's content through a temporary file, so a failed or interrupted write
-    // leaves the old content whole.
+    // leaves the old content whole (see AtomicFile). `written` gets the new file's stamp.
     virtual bool writeAtomically(const QString &path, const QByteArray &bytes,
-                                 QString *error = nullptr) = 0;
+                                 QString *error = nullptr, FileStamp *written = nullptr) = 0;
+
+    // The file as it is now, a final link followed; nothing when it cannot be read.
+    virtual std::optional<FileStamp> stamp(const QString &path) = 0;
 
     enum class EntryType { Missing, RegularFile, Directory, SymbolicLink, Other };
     // The item itself, links not followed. No value when its attributes cannot be read for

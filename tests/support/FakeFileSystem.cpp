@@ -29,13 +29,19 @@ bool FakeFileSystem::makePath(const QString &folder, QString *error)
     return FileSystem::system().makePath(folder, error);
 }
 
-bool FakeFileSystem::writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool FakeFileSystem::writeAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                                     FileStamp *written)
 {
     writes << path;
     if (failWrite.contains(path)) {
         return refuse(error);
     }
-    return FileSystem::system().writeAtomically(path, bytes, error);
+    return FileSystem::system().writeAtomically(path, bytes, error, written);
+}
+
+std::optional<FileStamp> FakeFileSystem::stamp(const QString &path)
+{
+    return FileSystem::system().stamp(path);
 }
 
 std::optional<FileSystem::EntryType> FakeFileSystem::entryType(const QString &path, QString *error)

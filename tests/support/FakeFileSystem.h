@@ -26,8 +26,9 @@ public:
 
     ReadResult readAll(const QString &path) override;
     bool makePath(const QString &folder, QString *error = nullptr) override;
-    bool writeAtomically(const QString &path, const QByteArray &bytes,
-                         QString *error = nullptr) override;
+    bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                         FileStamp *written = nullptr) override;
+    std::optional<FileStamp> stamp(const QString &path) override;
     std::optional<EntryType> entryType(const QString &path, QString *error = nullptr) override;
     bool removeFile(const QString &path, QString *error = nullptr) override;
     OpenProbe probeOpen(const QString &path) override;

@@ -1,11 +1,20 @@
 #include "core/safety/AICachePaths.h"
 
 #include "core/models/CleanParsers.h"
-#include "platform/FileProbe.h"
+#include "platform/Trash.h"
 
 #include <QDir>
 
 namespace kelvo {
+namespace {
+
+// "Library" and the names below it, for a path that qualifies by name.
+QStringList piecesBelowHome(const QString &path, const QString &home)
+{
+    return path.mid(home.size() + 1).split(QLatin1Char('/'));
+}
+
+} // namespace
 
 const QStringList &AICachePaths::cacheFolderNames()
 {
@@ -44,16 +53,22 @@ bool AICachePaths::qualifiesByName(const QString &path, const QString &home)
            cacheFolderNames().contains(pieces.at(2));
 }
 
-std::optional<QString> AICachePaths::identity(const QString &path, const QString &home)
+std::optional<ItemIdentity> AICachePaths::identity(const QString &path, const QString &home)
 {
     if (!qualifiesByName(path, home)) {
         return std::nullopt;
     }
-    const std::optional<FileStatus> status = FileProbe::plainItemStatus(path);
-    if (!status) {
-        return std::nullopt;
+    return Trash::identity(home, piecesBelowHome(path, home), Trash::Packages::Allowed);
+}
+
+bool AICachePaths::moveToTrash(const QString &path, const QString &home,
+                               const ItemIdentity &expected)
+{
+    if (!qualifiesByName(path, home)) {
+        return false;
     }
-    return QString::number(status->device) + QLatin1Char('-') + QString::number(status->inode);
+    return Trash::moveToTrash(home, piecesBelowHome(path, home), Trash::Packages::Allowed,
+                              expected);
 }
 
 } // namespace kelvo

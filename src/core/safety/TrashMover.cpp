@@ -1,6 +1,5 @@
 #include "core/safety/TrashMover.h"
 
-#include "platform/FileProbe.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -9,18 +8,39 @@
 namespace kelvo {
 namespace {
 
-// Neither a package nor a volume; a failed read counts as a refusal.
-bool isPlainFolder(const QString &path)
+// The home with its links resolved; empty when there is no absolute home.
+QString resolvedHome(const QString &home)
 {
-    const std::optional<bool> package = FileProbe::isPackage(path);
-    const std::optional<bool> volume = FileProbe::isVolume(path);
-    return package.has_value() && volume.has_value() && !*package && !*volume;
+    // An empty home would make the root "/" and the machine's own top folders qualify.
+    if (!QDir::isAbsolutePath(home)) {
+        return {};
+    }
+    const QString resolved = QFileInfo(home).canonicalFilePath();
+    return resolved.isEmpty() ? home : resolved;
 }
 
-QString parentOf(const QString &path)
+// The names from the home down to the item, when the path's text qualifies.
+std::optional<QStringList> piecesBelow(const QString &path, const QString &home)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    if (home.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString root = home + QLatin1Char('/');
+    if (!path.startsWith(root) || path.contains(QLatin1Char('\n')) ||
+        path.contains(QLatin1Char('\r'))) {
+        return std::nullopt;
+    }
+    const QStringList pieces = path.mid(root.size()).split(QLatin1Char('/'));
+    if (pieces.size() < 2 || !TrashMover::allowedFolders().contains(pieces.first())) {
+        return std::nullopt;
+    }
+    for (const QString &piece : pieces) {
+        // Hidden items, ".", ".." and doubled or trailing slashes.
+        if (piece.isEmpty() || piece.startsWith(QLatin1Char('.'))) {
+            return std::nullopt;
+        }
+    }
+    return pieces;
 }
 
 } // namespace
@@ -36,49 +56,22 @@ const QStringList &TrashMover::allowedFolders()
 
 std::optional<TrashMover::Identity> TrashMover::identity(const QString &path, const QString &home)
 {
-    // An empty home would make the root "/" and the machine's own top folders qualify.
-    if (!QDir::isAbsolutePath(home)) {
+    const QString base = resolvedHome(home);
+    const std::optional<QStringList> pieces = piecesBelow(path, base);
+    if (!pieces) {
         return std::nullopt;
     }
-    const QString resolvedHome = QFileInfo(home).canonicalFilePath();
-    const QString root = (resolvedHome.isEmpty() ? home : resolvedHome) + QLatin1Char('/');
-    if (!path.startsWith(root)) {
-        return std::nullopt;
-    }
-    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
-        return std::nullopt;
-    }
-    const QStringList pieces = path.mid(root.size()).split(QLatin1Char('/'));
-    if (pieces.size() < 2 || !allowedFolders().contains(pieces.first())) {
-        return std::nullopt;
-    }
-    for (const QString &piece : pieces) {
-        if (piece.isEmpty() || piece.startsWith(QLatin1Char('.'))) {
-            return std::nullopt;
-        }
-    }
-    const std::optional<FileStatus> status = FileProbe::plainItemStatus(path);
-    if (!status) {
-        return std::nullopt;
-    }
-    for (QString folder = parentOf(path); folder.startsWith(root); folder = parentOf(folder)) {
-        if (!isPlainFolder(folder)) {
-            return std::nullopt;
-        }
-    }
-    if (status->type == FileStatus::Type::Directory && !isPlainFolder(path)) {
-        return std::nullopt;
-    }
-    return Identity{status->device, status->inode};
+    return Trash::identity(base, *pieces, Trash::Packages::Refused);
 }
 
 bool TrashMover::moveToTrash(const QString &path, const std::optional<Identity> &expected)
 {
-    const std::optional<Identity> current = identity(path, QDir::homePath());
-    if (!current || (expected && *expected != *current)) {
+    const QString base = resolvedHome(QDir::homePath());
+    const std::optional<QStringList> pieces = piecesBelow(path, base);
+    if (!pieces) {
         return false;
     }
-    return Trash::moveToTrash(path);
+    return Trash::moveToTrash(base, *pieces, Trash::Packages::Refused, expected);
 }
 
 } // namespace kelvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ItemIdentity.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,17 +10,14 @@
 namespace kelvo {
 
 // The guarded move of one user item to the Trash: only plain documents below the home
-// folder's Desktop, Downloads, Documents, Pictures, Movies or Music qualify, and a caller can
-// prove that the item is still the one the user chose.
+// folder's Desktop, Downloads, Documents, Pictures, Movies or Music qualify (no hidden name, no
+// link, package or volume on the way), and a caller can prove that the item is still the one
+// the user chose.
 namespace TrashMover {
 
-struct Identity
-{
-    quint64 device = 0; // the file-system number of the volume that holds the item
-    quint64 inode = 0;  // the item's file number on that volume
-
-    friend bool operator==(const Identity &, const Identity &) = default;
-};
+// The item's device, file number and birth time: taken when the user chooses it, compared
+// again at the move.
+using Identity = ItemIdentity;
 
 // The first folders below home an item may lie in, matched exactly.
 const QStringList &allowedFolders();

@@ -8,7 +8,6 @@
 #include "core/safety/AICachePaths.h"
 #include "core/safety/OperationLogStore.h"
 #include "platform/FileProbe.h"
-#include "platform/Trash.h"
 
 #include <QDir>
 #include <QLocale>
@@ -197,7 +196,7 @@ QStringList SweepViewModel::selectedPaths() const
     return paths;
 }
 
-std::optional<QString> SweepViewModel::aiIdentity(const QString &path)
+std::optional<ItemIdentity> SweepViewModel::aiIdentity(const QString &path)
 {
     return AICachePaths::identity(path, QDir::homePath());
 }
@@ -456,9 +455,9 @@ QFuture<void> SweepViewModel::cleanAI()
     if (paths.isEmpty()) {
         return done();
     }
-    QStringList identities;
+    QList<ItemIdentity> identities;
     for (const QString &path : paths) {
-        const std::optional<QString> identity = aiIdentity(path);
+        const std::optional<ItemIdentity> identity = aiIdentity(path);
         if (!identity) {
             return done();
         }
@@ -480,12 +479,8 @@ QFuture<void> SweepViewModel::cleanAI()
 
     qsizetype moved = 0;
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        // Taken again just before the move: a path replaced since the alert is skipped.
-        const std::optional<QString> now = aiIdentity(paths.at(i));
-        if (!now || *now != identities.at(i)) {
-            continue;
-        }
-        if (Trash::moveToTrash(paths.at(i))) {
+        // Checked again by the move itself: a path replaced since the alert is skipped.
+        if (AICachePaths::moveToTrash(paths.at(i), QDir::homePath(), identities.at(i))) {
             ++moved;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/CleanPlan.h"
+#include "platform/ItemIdentity.h"
 
 #include <QFuture>
 #include <QObject>
@@ -70,7 +71,7 @@ public:
     // The paths of the selected visible rows, row by row, in each row's own order.
     QStringList selectedPaths() const;
     // "<device>-<inode>" for a path the AI clean-up may move; nothing otherwise.
-    static std::optional<QString> aiIdentity(const QString &path);
+    static std::optional<ItemIdentity> aiIdentity(const QString &path);
 
     // The engine's clean-list file under the home folder.
     static QString cleanListPath();

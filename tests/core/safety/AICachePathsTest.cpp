@@ -1,6 +1,7 @@
 #include "core/safety/AICachePaths.h"
 
 #include "support/CaseNames.h"
+#include "support/PrivateMounts.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -61,12 +62,10 @@ TEST_P(AICacheRules, OnlyProductCacheAndLogFoldersQualify)
     }
 
     EXPECT_EQ(AICachePaths::qualifiesByName(full, home), c.byName) << c.name;
-    const std::optional<QString> identity = AICachePaths::identity(full, home);
+    const std::optional<kelvo::ItemIdentity> identity = AICachePaths::identity(full, home);
     EXPECT_EQ(identity.has_value(), c.identity) << c.name;
     if (identity) {
-        struct stat st;
-        ASSERT_EQ(::lstat(QFile::encodeName(full).constData(), &st), 0);
-        EXPECT_EQ(*identity, QStringLiteral("%1-%2").arg(st.st_dev).arg(st.st_ino));
+        EXPECT_EQ(identity, kelvo::ItemIdentity::of(full));
     }
 }
 
@@ -144,6 +143,42 @@ TEST(AICachePaths, PathsOutsideTheHomeNeverQualify)
     // No home is no root: the machine's own Library never stands in for the user's.
     EXPECT_FALSE(
         AICachePaths::qualifiesByName(QStringLiteral("/Library/Caches/Claude"), QString()));
+}
+
+// A product's cache folder that is in truth a folder of Documents shown there again by a bind
+// mount (or another disk mounted there): its files would go to a Trash of that mount and
+// never to the user's, so it never qualifies, and a mount made after the user's confirmation
+// stops the move.
+TEST(AICachePaths, NothingOnAnotherMountQualifies)
+{
+    PrivateMounts mounts;
+    if (!mounts.available()) {
+        GTEST_SKIP() << "no mount namespace of our own here";
+    }
+    const QString home = QFileInfo(makeTempDir(QStringLiteral("aihome"))).canonicalFilePath();
+    writeFile(home + QStringLiteral("/Documents/Thesis/chapter1.txt"), "my work\n");
+    const QString bound = home + QStringLiteral("/Library/Caches/Claude");
+    const QString disk = home + QStringLiteral("/Library/Logs/Codex");
+    QDir().mkpath(bound);
+    QDir().mkpath(disk);
+    ASSERT_TRUE(mounts.bind(home + QStringLiteral("/Documents/Thesis"), bound));
+    ASSERT_TRUE(mounts.tmpfs(disk, 1 << 20));
+    writeFile(disk + QStringLiteral("/run.log"), "log\n");
+    for (const QString &path : {bound, bound + QStringLiteral("/chapter1.txt"), disk,
+                                disk + QStringLiteral("/run.log")}) {
+        EXPECT_FALSE(AICachePaths::identity(path, home)) << path.toStdString();
+    }
+
+    const QString cache = home + QStringLiteral("/Library/Caches/com.openai.chat");
+    writeFile(cache + QStringLiteral("/blob"), "cache\n");
+    const std::optional<kelvo::ItemIdentity> confirmed = AICachePaths::identity(cache, home);
+    ASSERT_TRUE(confirmed);
+    ASSERT_TRUE(mounts.bind(home + QStringLiteral("/Documents/Thesis"), cache));
+    EXPECT_FALSE(AICachePaths::moveToTrash(cache, home, *confirmed));
+    EXPECT_EQ(readFile(home + QStringLiteral("/Documents/Thesis/chapter1.txt")), "my work\n");
+    mounts.unmount(cache);
+    EXPECT_TRUE(AICachePaths::moveToTrash(cache, home, *confirmed));
+    EXPECT_FALSE(QFileInfo::exists(cache));
 }
 
 } // namespace

@@ -2,17 +2,18 @@
 
 #include "platform/Trash.h"
 #include "support/CaseNames.h"
+#include "support/PrivateMounts.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 
 using kelvo::TrashMover::Identity;
 namespace TrashMover = kelvo::TrashMover;
@@ -83,10 +84,7 @@ TEST_P(TrashMoverRules, QualifiesOnlyPlainDocuments)
     const std::optional<Identity> identity = TrashMover::identity(full, home);
     EXPECT_EQ(identity.has_value(), c.qualifies) << c.name;
     if (identity) {
-        struct stat st;
-        ASSERT_EQ(::lstat(QFile::encodeName(full).constData(), &st), 0);
-        EXPECT_EQ(identity->device, static_cast<quint64>(st.st_dev));
-        EXPECT_EQ(identity->inode, static_cast<quint64>(st.st_ino));
+        EXPECT_EQ(identity, kelvo::ItemIdentity::of(full));
     }
 }
 
@@ -152,8 +150,8 @@ TEST(TrashMover, RefusesPathsOutsideTheHome)
 // namespace of this test process's own, so the mounts never reach the machine.
 TEST(TrashMover, NothingOnAMountedVolumeQualifies)
 {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    PrivateMounts mounts;
+    if (!mounts.available()) {
         GTEST_SKIP() << "no mount namespace of our own here";
     }
     const QString home = QFileInfo(makeTempDir(QStringLiteral("home"))).canonicalFilePath();
@@ -163,10 +161,8 @@ TEST(TrashMover, NothingOnAMountedVolumeQualifies)
     QDir().mkpath(disk);
     QDir().mkpath(bound);
     writeFile(home + QStringLiteral("/Desktop/Plain/file.txt"), "plain\n");
-    ASSERT_EQ(::mount("kelvo-test", QFile::encodeName(disk).constData(), "tmpfs", 0, nullptr), 0);
-    ASSERT_EQ(::mount(QFile::encodeName(source).constData(), QFile::encodeName(bound).constData(),
-                      nullptr, MS_BIND, nullptr),
-              0);
+    ASSERT_TRUE(mounts.tmpfs(disk, 1 << 20));
+    ASSERT_TRUE(mounts.bind(source, bound));
     writeFile(disk + QStringLiteral("/file.txt"), "on the disk\n");
     writeFile(disk + QStringLiteral("/Folder/deep.txt"), "on the disk\n");
     writeFile(bound + QStringLiteral("/file.txt"), "bound\n");
@@ -177,9 +173,6 @@ TEST(TrashMover, NothingOnAMountedVolumeQualifies)
         EXPECT_FALSE(TrashMover::identity(path, home)) << path.toStdString();
     }
     EXPECT_TRUE(TrashMover::identity(home + QStringLiteral("/Desktop/Plain/file.txt"), home));
-
-    ::umount(QFile::encodeName(bound).constData());
-    ::umount(QFile::encodeName(disk).constData());
 }
 
 TEST(TrashMover, HomeGivenThroughALinkIsResolvedFirst)
@@ -234,6 +227,50 @@ TEST_F(TrashMoverMove, AReplacedItemIsNotMoved)
     // Without an expected identity any qualifying item goes.
     EXPECT_TRUE(TrashMover::moveToTrash(item));
     EXPECT_FALSE(QFileInfo::exists(item));
+}
+
+// The file number of a deleted file goes to the next new one at once: a file deleted and made
+// again under its name after the user chose it is another file, and stays.
+TEST_F(TrashMoverMove, AnItemDeletedAndMadeAgainIsNotMoved)
+{
+    const QString item = downloads() + QStringLiteral("/Installer.dmg");
+    writeFile(item, "chosen\n");
+    const std::optional<Identity> chosen = TrashMover::identity(item, QDir::homePath());
+    ASSERT_TRUE(chosen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the user reads the alert
+    QFile::remove(item);
+    writeFile(item, "someone else's\n");
+
+    EXPECT_FALSE(TrashMover::moveToTrash(item, chosen));
+    EXPECT_EQ(readFile(item), QByteArray("someone else's\n"));
+}
+
+// A folder on the way swapped for a link to a folder outside the six between the check and
+// the move: nothing moves, neither the chosen document nor the one the link leads to.
+TEST_F(TrashMoverMove, AFolderSwappedForALinkDuringTheMoveMovesNothing)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Documents/Reports");
+    const QString secret = QDir::homePath() + QStringLiteral("/Library/Keychains");
+    writeFile(folder + QStringLiteral("/q1.txt"), "chosen\n");
+    writeFile(secret + QStringLiteral("/q1.txt"), "not chosen\n");
+    const std::optional<Identity> chosen =
+        TrashMover::identity(folder + QStringLiteral("/q1.txt"), QDir::homePath());
+    ASSERT_TRUE(chosen);
+
+    kelvo::Trash::setMoveStageHookForTesting([&](kelvo::Trash::MoveStage stage) {
+        if (stage == kelvo::Trash::MoveStage::Checked) {
+            std::filesystem::rename(folder.toStdString(), (folder + "-aside").toStdString());
+            QFile::link(secret, folder);
+        }
+    });
+    const bool moved = TrashMover::moveToTrash(folder + QStringLiteral("/q1.txt"), chosen);
+    kelvo::Trash::setMoveStageHookForTesting({});
+
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(readFile(secret + QStringLiteral("/q1.txt")), "not chosen\n");
+    EXPECT_EQ(readFile(folder + QStringLiteral("-aside/q1.txt")), "chosen\n");
+    EXPECT_FALSE(QFileInfo::exists(trash() + QStringLiteral("/files/q1.txt")));
+    EXPECT_FALSE(QFileInfo::exists(trash() + QStringLiteral("/info/q1.txt.trashinfo")));
 }
 
 TEST_F(TrashMoverMove, ANonQualifyingItemStaysPut)

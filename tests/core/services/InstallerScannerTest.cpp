@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -151,6 +153,22 @@ TEST_F(InstallerScannerTest, AnInstallerReplacedAfterListingIsNotMoved)
     std::filesystem::rename((downloads() + QStringLiteral("/incoming")).toStdString(),
                             path.toStdString());
 
+    EXPECT_FALSE(InstallerScanner::moveToTrash(found.first()));
+    EXPECT_EQ(readFile(path), QByteArray("other\n"));
+}
+
+// The freed file number goes to the next new file at once, so only the birth time tells the
+// listed installer from one deleted and downloaded again under its name.
+TEST_F(InstallerScannerTest, AnInstallerDeletedAndMadeAgainAfterListingIsNotMoved)
+{
+    const QString path = downloads() + QStringLiteral("/Installer.dmg");
+    writeFile(path, "seen\n");
+    const QList<StaleInstaller> found = InstallerScanner::findStaleInstallers();
+    ASSERT_EQ(found.size(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the user reads the alert
+
+    QFile::remove(path);
+    writeFile(path, "other\n");
     EXPECT_FALSE(InstallerScanner::moveToTrash(found.first()));
     EXPECT_EQ(readFile(path), QByteArray("other\n"));
 }

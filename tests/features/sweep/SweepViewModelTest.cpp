@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace kelvo {
 namespace {
@@ -682,6 +684,24 @@ TEST_F(SweepAICleanupTest, AnItemReplacedAfterTheAlertIsNotMoved)
     ASSERT_TRUE(clean());
     EXPECT_TRUE(QFileInfo::exists(replaced + QStringLiteral("/other.log")));
     EXPECT_FALSE(QFileInfo::exists(home("Library/Caches/com.openai.chat")));
+    EXPECT_EQ(OperationLogStore::shared().entries().first().summary,
+              "Moved 2 of 3 AI cache and log paths to Trash.");
+}
+
+// Deleted and made again while the alert is up: the new folder usually gets the old one's
+// file number, but it is not the folder the user reviewed.
+TEST_F(SweepAICleanupTest, AFolderDeletedAndMadeAgainAfterTheAlertIsNotMoved)
+{
+    ASSERT_TRUE(scan());
+    ASSERT_TRUE(model->canSweep());
+    const QString replaced = home(QStringLiteral("Library/Logs/Cursor"));
+    beforeAnswer = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QDir(replaced).removeRecursively();
+        fill(QStringLiteral("Library/Logs/Cursor/other.log"), 10);
+    };
+    ASSERT_TRUE(clean());
+    EXPECT_TRUE(QFileInfo::exists(replaced + QStringLiteral("/other.log")));
     EXPECT_EQ(OperationLogStore::shared().entries().first().summary,
               "Moved 2 of 3 AI cache and log paths to Trash.");
 }
