@@ -55,6 +55,8 @@ void WhitelistStore::setEntries(QStringList entries)
 void WhitelistStore::reload()
 {
     m_loaded = true;
+    // Taken before the read: a change that lands during the read shows as a change later.
+    m_stamp = m_fileSystem.stamp(m_filePath);
     const FileSystem::ReadResult read = m_fileSystem.readAll(m_filePath);
     if (read.status == FileSystem::ReadStatus::Missing) {
         m_readFailed = false;
@@ -74,7 +76,7 @@ void WhitelistStore::reload()
 
 void WhitelistStore::add(const QString &path)
 {
-    ensureLoaded();
+    ensureCurrent();
     const QString entry = TextLines::trimmedWithLineBreaks(path);
     if (entry.isEmpty() || TextLines::containsLineBreak(entry)) {
         return;
@@ -91,7 +93,7 @@ void WhitelistStore::add(const QString &path)
 
 void WhitelistStore::remove(const QString &path)
 {
-    ensureLoaded();
+    ensureCurrent();
     const qsizetype removed =
         m_entries.removeIf([&path](const QString &entry) { return samePath(entry, path); });
     if (removed > 0) {
@@ -100,10 +102,11 @@ void WhitelistStore::remove(const QString &path)
     save();
 }
 
-void WhitelistStore::ensureLoaded()
+void WhitelistStore::ensureCurrent()
 {
-    // An edit before the first read would otherwise write a list that never held the file's lines.
-    if (!m_loaded) {
+    // An edit applies to the file as it is now: lines the engine or the user added since the
+    // last read (or since Kelvo's own last save) are read first, so the save keeps them.
+    if (!m_loaded || m_fileSystem.stamp(m_filePath) != m_stamp) {
         reload();
     }
 }
@@ -115,11 +118,13 @@ void WhitelistStore::save()
         failSave();
         return;
     }
+    FileStamp written;
     if (!m_fileSystem.makePath(QFileInfo(m_filePath).absolutePath()) ||
-        !m_fileSystem.writeAtomically(m_filePath, serialise(m_entries))) {
+        !m_fileSystem.writeAtomically(m_filePath, serialise(m_entries), nullptr, &written)) {
         failSave();
         return;
     }
+    m_stamp = written;
     if (m_error) {
         m_error.reset();
         emit changed();

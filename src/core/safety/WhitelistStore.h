@@ -33,6 +33,7 @@ public:
 
     // Replaces the list with the file's entries; a missing or unreadable file gives none.
     void reload();
+    // Each edit first reads the file again when it changed since Kelvo last read or wrote it.
     // Adds one trimmed path and saves; ignores empty and multi-line text and paths already there.
     void add(const QString &path);
     // Removes every entry equal to the path (untrimmed) and saves.
@@ -52,7 +53,7 @@ signals:
 private:
     void setEntries(QStringList entries);
     void failSave();
-    void ensureLoaded();
+    void ensureCurrent();
 
     QString m_filePath;
     FileSystem &m_fileSystem;
@@ -62,6 +63,8 @@ private:
     // so writing it would throw the user's exclusions away.
     bool m_readFailed = false;
     bool m_loaded = false;
+    // The file as Kelvo last read or wrote it; nothing when it was not there.
+    std::optional<FileStamp> m_stamp;
 };
 
 } // namespace kelvo

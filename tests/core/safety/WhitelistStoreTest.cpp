@@ -110,6 +110,37 @@ TEST_F(WhitelistStoreTest, AnEditBeforeTheFirstReadKeepsTheFilesPaths)
     EXPECT_EQ(readFile(path), "/b\n/c\n");
 }
 
+// The user or the engine's own whitelist editor changes the file while Kelvo runs: each edit
+// of Kelvo's applies to the file as it is then, so no line added elsewhere is lost.
+TEST_F(WhitelistStoreTest, LinesAddedBehindKelvosBackSurviveTheNextEdit)
+{
+    writeFile(path, "/a\n");
+    store.reload();
+    store.add(QStringLiteral("/b"));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("/by hand\n");
+    file.close();
+    store.add(QStringLiteral("/c"));
+    EXPECT_EQ(readFile(path), "/a\n/b\n/by hand\n/c\n");
+    EXPECT_EQ(joined(store.entries()), "/a | /b | /by hand | /c");
+
+    // Another writer replaces the file whole, as an editor saves it.
+    writeFile(path + ".new", "/a\n/b\n/by hand\n/c\n/engine\n");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(path + ".new", path));
+    store.remove(QStringLiteral("/a"));
+    EXPECT_EQ(readFile(path), "/b\n/by hand\n/c\n/engine\n");
+
+    // A path the other writer added already is not added twice.
+    writeFile(path, "/b\n/by hand\n/c\n/engine\n/d\n");
+    fs.writes.clear();
+    store.add(QStringLiteral("/d"));
+    EXPECT_TRUE(fs.writes.isEmpty());
+    EXPECT_EQ(joined(store.entries()), "/b | /by hand | /c | /engine | /d");
+}
+
 TEST_F(WhitelistStoreTest, AddIgnoresEmptyMultiLineAndKnownPaths)
 {
     store.reload();
@@ -226,12 +257,10 @@ TEST_F(WhitelistStoreTest, FileThatIsNotUtf8IsNeverOverwritten)
     EXPECT_TRUE(fs.writes.isEmpty());
     EXPECT_EQ(readFile(path), original);
 
-    // A failed save reads again; once the file is fixed that read clears the guard.
+    // Once the file is fixed, the next edit reads it first and applies to what it holds.
     writeFile(path, "/ok\n");
     store.add(QStringLiteral("/new"));
-    EXPECT_EQ(joined(store.entries()), "/ok");
-    EXPECT_EQ(store.error(), kMessage);
-    store.add(QStringLiteral("/new"));
+    EXPECT_EQ(joined(store.entries()), "/ok | /new");
     EXPECT_FALSE(store.error().has_value());
     EXPECT_EQ(readFile(path), "/ok\n/new\n");
 }
