@@ -70,7 +70,7 @@ public:
 
     // The paths of the selected visible rows, row by row, in each row's own order.
     QStringList selectedPaths() const;
-    // "<device>-<inode>" for a path the AI clean-up may move; nothing otherwise.
+    // The identity of a path the AI clean-up may move; nothing otherwise.
     static std::optional<ItemIdentity> aiIdentity(const QString &path);
 
     // The engine's clean-list file under the home folder.
