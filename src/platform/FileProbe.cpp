@@ -35,6 +35,7 @@ FileStatus fromStatx(const struct statx &st)
     status.device = static_cast<quint64>(makedev(st.stx_dev_major, st.stx_dev_minor));
     status.inode = static_cast<quint64>(st.stx_ino);
     status.size = static_cast<qint64>(st.stx_size);
+    status.owner = static_cast<quint32>(st.stx_uid);
     status.modifiedSeconds = static_cast<qint64>(st.stx_mtime.tv_sec);
     status.modifiedNanoseconds = static_cast<qint64>(st.stx_mtime.tv_nsec);
     status.bornNanoseconds =

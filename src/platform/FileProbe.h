@@ -19,6 +19,7 @@ struct FileStatus
     quint64 device = 0; // the file-system number of the volume that holds the item
     quint64 inode = 0;  // the item's file number on that volume
     qint64 size = 0;
+    quint32 owner = 0;  // the owning account's user id
     qint64 modifiedSeconds = 0;
     qint64 modifiedNanoseconds = 0;
     // Birth time where the file system records one, else the last status change.

@@ -1,9 +1,9 @@
 #include "core/services/InstallerScanner.h"
 
-#include <QCollator>
+#include "core/models/LocalizedOrder.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -30,26 +30,6 @@ bool InstallerScanner::hasInstallerExtension(const QString &fileName)
     return extensions().contains(fileName.mid(dot + 1).toLower());
 }
 
-namespace {
-
-// The file manager's order: numbers by value, case ignored, ties by plain comparison.
-void sortLikeFileManager(QStringList &names)
-{
-    // The C locale has no collation (and no numeric mode); sort as in English then.
-    const QLocale locale = QLocale().language() == QLocale::C
-                               ? QLocale(QLocale::English, QLocale::UnitedStates)
-                               : QLocale();
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
-        const int order = collator.compare(a, b);
-        return order != 0 ? order < 0 : a < b;
-    });
-}
-
-} // namespace
-
 QList<StaleInstaller> InstallerScanner::findStaleInstallers()
 {
     // The guard compares against the resolved home, so list below that.
@@ -61,7 +41,7 @@ QList<StaleInstaller> InstallerScanner::findStaleInstallers()
         // A missing or unreadable folder lists nothing.
         QStringList entries = folder.entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-        sortLikeFileManager(entries);
+        std::sort(entries.begin(), entries.end(), LocalizedOrder());
         for (const QString &entry : entries) {
             if (!hasInstallerExtension(entry)) {
                 continue;
