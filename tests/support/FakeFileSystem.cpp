@@ -36,6 +36,9 @@ bool FakeFileSystem::writeAtomically(const QString &path, const QByteArray &byte
     if (failWrite.contains(path)) {
         return refuse(error);
     }
+    if (dropWrite.contains(path)) {
+        return true;
+    }
     return FileSystem::system().writeAtomically(path, bytes, error, written);
 }
 

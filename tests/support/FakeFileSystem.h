@@ -16,6 +16,7 @@ public:
     QSet<QString> failRead;
     QSet<QString> failMakePath;
     QSet<QString> failWrite;
+    QSet<QString> dropWrite; // reported written but left as they were, as a lost write
     QSet<QString> failEntryType;
     QSet<QString> failRemove;
     QHash<QString, OpenProbe> probes; // paths not listed are probed for real
