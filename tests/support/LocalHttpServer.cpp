@@ -1,7 +1,11 @@
 #include "support/LocalHttpServer.h"
 
+#include "support/TestCertificate.h"
+
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -51,7 +55,12 @@ LocalHttpServer::Response LocalHttpServer::Response::json(const QByteArray &body
     return response;
 }
 
-LocalHttpServer::LocalHttpServer(QObject *parent) : QObject(parent)
+LocalHttpServer::LocalHttpServer(QObject *parent) : LocalHttpServer(Transport::Http, parent)
+{
+}
+
+LocalHttpServer::LocalHttpServer(Transport transport, QObject *parent)
+    : QObject(parent), m_transport(transport)
 {
     m_fallback = [](const Request &) {
         Response response;
@@ -60,8 +69,23 @@ LocalHttpServer::LocalHttpServer(QObject *parent) : QObject(parent)
         response.body = "not found";
         return response;
     };
-    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
-    m_server.listen(QHostAddress::LocalHost, 0);
+    if (transport == Transport::Https) {
+        auto server = std::make_unique<QSslServer>();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(TestCertificate::certificate());
+        tls.setPrivateKey(TestCertificate::key());
+        server->setSslConfiguration(tls);
+        TestCertificate::trust();
+        // A TLS connection is handed over once its handshake is done.
+        connect(server.get(), &QTcpServer::pendingConnectionAvailable, this,
+                &LocalHttpServer::onNewConnection);
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+        connect(m_server.get(), &QTcpServer::newConnection, this,
+                &LocalHttpServer::onNewConnection);
+    }
+    m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 LocalHttpServer::~LocalHttpServer()
@@ -77,7 +101,8 @@ LocalHttpServer::~LocalHttpServer()
 QUrl LocalHttpServer::url(const QString &path) const
 {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(m_transport == Transport::Https ? QStringLiteral("https")
+                                                  : QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
     url.setPort(port());
     url.setPath(path);
@@ -128,7 +153,7 @@ int LocalHttpServer::openConnections() const
 
 void LocalHttpServer::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         m_buffers.insert(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -17,7 +18,11 @@ namespace kelvo::test {
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests of web clients. It lives on the thread that
 // creates it and answers from that thread's event loop, so the client under test must be
-// asynchronous (QNetworkAccessManager on the same thread is).
+// asynchronous (QNetworkAccessManager on the same thread is) or run on another thread while
+// the test spins the event loop.
+//
+// With Transport::Https it speaks TLS with the test certificate (support/TestCertificate.h),
+// which the process then trusts.
 class LocalHttpServer : public QObject
 {
     Q_OBJECT
@@ -50,12 +55,15 @@ public:
 
     using Handler = std::function<Response(const Request &)>;
 
+    enum class Transport { Http, Https };
+
     explicit LocalHttpServer(QObject *parent = nullptr);
+    explicit LocalHttpServer(Transport transport, QObject *parent = nullptr);
     ~LocalHttpServer() override;
 
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
-    // "http://127.0.0.1:<port>", with the given path appended.
+    bool isListening() const { return m_server->isListening(); }
+    quint16 port() const { return m_server->serverPort(); }
+    // "http://127.0.0.1:<port>" ("https://…" over TLS), with the given path appended.
     QUrl url(const QString &path = QString()) const;
 
     // Answers requests for an exact path; the newest route for a path wins.
@@ -81,7 +89,8 @@ private:
     void answer(QTcpSocket *socket, const Request &request);
     static void write(QTcpSocket *socket, const Response &response);
 
-    QTcpServer m_server;
+    Transport m_transport = Transport::Http;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QString, Handler> m_routes;
     Handler m_fallback;
     QList<Request> m_requests;

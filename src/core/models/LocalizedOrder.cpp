@@ -20,10 +20,10 @@ LocalizedOrder::LocalizedOrder() : m_collator(collationLocale())
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-bool LocalizedOrder::operator()(const QString &a, const QString &b) const
+int LocalizedOrder::compare(const QString &a, const QString &b) const
 {
     const int order = m_collator.compare(a, b);
-    return order != 0 ? order < 0 : a < b;
+    return order != 0 ? order : a.compare(b);
 }
 
 } // namespace kelvo

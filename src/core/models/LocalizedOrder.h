@@ -12,7 +12,9 @@ class LocalizedOrder
 public:
     LocalizedOrder();
 
-    bool operator()(const QString &a, const QString &b) const;
+    // Negative, zero or positive like QString::compare; zero only for equal texts.
+    int compare(const QString &a, const QString &b) const;
+    bool operator()(const QString &a, const QString &b) const { return compare(a, b) < 0; }
 
 private:
     QCollator m_collator;
