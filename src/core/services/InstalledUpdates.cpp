@@ -2,6 +2,7 @@
 
 #include "core/Concurrency.h"
 #include "core/cli/CLIError.h"
+#include "core/models/JsonArrayElements.h"
 #include "core/models/LocalizedOrder.h"
 #include "core/services/BackgroundItemsScanner.h"
 #include "core/services/WebServiceAddress.h"
@@ -279,15 +280,16 @@ QFuture<QByteArray> fetch(const QString &url)
 
 QHash<QString, CatalogEntry> catalog(const QByteArray &body)
 {
-    const QList<CatalogEntry> entries = JsonReader::decodeListDocument<CatalogEntry>(body);
+    // Element by element: the catalogue runs to many megabytes, and only five keys of each
+    // cask are kept.
     QHash<QString, CatalogEntry> byToken;
-    byToken.reserve(entries.size());
-    for (const CatalogEntry &entry : entries) {
-        if (entry.disabled.value_or(false)) {
-            continue;
+    JsonArrayElements::forEachObject(body, [&byToken](const QJsonObject &object, qsizetype index) {
+        const CatalogEntry entry = CatalogEntry::decode(
+            JsonReader(object, QLatin1Char('[') + QString::number(index) + QLatin1Char(']')));
+        if (!entry.disabled.value_or(false)) {
+            byToken.insert(entry.token, entry);
         }
-        byToken.insert(entry.token, entry);
-    }
+    });
     return byToken;
 }
 

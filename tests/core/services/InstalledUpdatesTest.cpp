@@ -462,3 +462,44 @@ TEST(CatalogueFetch, AcceptsOnlyA200OverHttps)
 
 } // namespace
 } // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+TEST_F(InventoryFixture, InstalledAppsMeetTheLocalCatalogue)
+{
+    LocalHttpServer server(LocalHttpServer::Transport::Https);
+    QSettings().setValue(QLatin1String(IU::kCatalogAddressKey), server.url().toString());
+    server.route(
+        QStringLiteral("/api/cask.json"),
+        LocalHttpServer::Response::json(
+            R"([{"token":"firefox","version":"128.0.2","homepage":"https://www.mozilla.org/",)"
+            R"("url":"https://download-installer.cdn.mozilla.net/pub/firefox/releases/128.0.2/mac/)"
+            R"(en-US/Firefox%20128.0.2.dmg"},)"
+            R"({"token":"discord","version":"0.0.320","homepage":"https://discord.com/"},)"
+            R"({"token":"slack","version":"4.0","homepage":"https://slack.com/"}])"));
+    const QString a = applications + QLatin1Char('/');
+    makeBundle(a + "Firefox.app", info("org.mozilla.firefox", "127.0"));
+    makeBundle(a + "Discord.app", info("com.hnc.Discord", "0.0.300"));
+    test::writeFile(a + "Discord.app/Contents/_MASReceipt/receipt", "receipt");
+    makeBundle(homeApplications + "/Slack.app", info("com.tinyspeck.slackmacgap", "4.0"));
+    makeBundle(a + "Other.app", info("com.example.other", "1.0"));
+
+    const QList<IU::App> apps = IU::inventory();
+    ASSERT_EQ(apps.size(), 4);
+    const QFuture<IU::Scan> scan = IU::scan(apps);
+    ASSERT_TRUE(test::waitForFuture(scan));
+    ASSERT_EQ(scan.result().updates.size(), 1);
+    const AppUpdateItem &firefoxUpdate = scan.result().updates.first();
+    EXPECT_EQ(firefoxUpdate.id, QStringLiteral("app/") + a + QStringLiteral("Firefox.app"));
+    EXPECT_EQ(firefoxUpdate.name, QStringLiteral("Firefox"));
+    EXPECT_EQ(firefoxUpdate.version, QStringLiteral("127.0"));
+    EXPECT_EQ(firefoxUpdate.latest, QStringLiteral("128.0.2"));
+    EXPECT_EQ(firefoxUpdate.downloadURL->host(),
+              QStringLiteral("download-installer.cdn.mozilla.net"));
+    EXPECT_EQ(scan.result().note, QString());
+    QSettings().clear();
+}
+
+} // namespace
+} // namespace kelvo
