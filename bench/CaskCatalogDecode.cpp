@@ -52,35 +52,22 @@ QByteArray catalogue(int casks)
     return json;
 }
 
-// The process's peak resident size in bytes; clearing starts a new peak from here.
-qint64 peakResident()
+// A size line of /proc/self/status ("VmRSS", or "VmHWM" for the peak) in bytes.
+qint64 statusBytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(field + ':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
         }
     }
     return 0;
 }
 
-qint64 resident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
-    return 0;
-}
-
+// Starts a new peak from the present resident size.
 void clearPeak()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
@@ -96,13 +83,13 @@ void CaskCatalogDecode(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         clearPeak();
-        const qint64 before = resident();
+        const qint64 before = statusBytes("VmRSS");
         state.ResumeTiming();
         {
             const auto byToken = kelvo::InstalledUpdates::catalog(body);
             benchmark::DoNotOptimize(byToken.size());
             state.PauseTiming();
-            worst = std::max(worst, double(peakResident() - before) / double(body.size()));
+            worst = std::max(worst, double(statusBytes("VmHWM") - before) / double(body.size()));
             state.ResumeTiming();
         }
     }

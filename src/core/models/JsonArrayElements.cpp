@@ -1,9 +1,7 @@
 #include "core/models/JsonArrayElements.h"
 
 #include "core/models/JsonError.h"
-
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include "core/models/JsonReader.h"
 
 namespace kelvo::JsonArrayElements {
 namespace {
@@ -87,14 +85,8 @@ void forEachObject(const QByteArray &bytes,
     qsizetype at = skipSpace(bytes, 0);
     if (at >= bytes.size() || bytes.at(at) != '[') {
         // Not an array at all: the whole-document reader words the error.
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError) {
-            throw JsonError(QStringLiteral("The data is not valid JSON: %1 at offset %2.")
-                                .arg(error.errorString())
-                                .arg(error.offset));
-        }
-        throw JsonError(QStringLiteral("Expected a JSON array, found an object."));
+        JsonReader::parseArray(bytes);
+        invalid(at);
     }
     at = skipSpace(bytes, at + 1);
     qsizetype index = 0;
@@ -112,14 +104,11 @@ void forEachObject(const QByteArray &bytes,
         const qsizetype end = valueEnd(bytes, at);
         const QByteArray element = QByteArray::fromRawData(bytes.constData() + at, end - at);
         const QString place = QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(element, &error);
-        if (element.startsWith('{') && error.error != QJsonParseError::NoError) {
-            throw JsonError(QStringLiteral("The data is not valid JSON: %1 at offset %2.")
-                                .arg(error.errorString())
-                                .arg(at + error.offset));
+        if (!element.startsWith('{')) {
+            throw JsonError(QStringLiteral("Expected an object at “%1”.").arg(place));
         }
-        if (!element.startsWith('{') || !document.isObject()) {
+        const QJsonDocument document = JsonReader::parseDocument(element, at);
+        if (!document.isObject()) {
             throw JsonError(QStringLiteral("Expected an object at “%1”.").arg(place));
         }
         visit(document.object(), index);

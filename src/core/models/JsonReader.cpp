@@ -4,21 +4,18 @@
 #include <QJsonParseError>
 
 namespace kelvo {
-namespace {
 
-QJsonDocument parseDocument(const QByteArray &bytes)
+QJsonDocument JsonReader::parseDocument(const QByteArray &bytes, qsizetype offsetBase)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         throw JsonError(QStringLiteral("The data is not valid JSON: %1 at offset %2.")
                             .arg(error.errorString())
-                            .arg(error.offset));
+                            .arg(offsetBase + error.offset));
     }
     return document;
 }
-
-} // namespace
 
 JsonReader::JsonReader(QJsonObject object, QString where)
     : m_object(std::move(object)), m_where(std::move(where))

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -24,6 +25,10 @@ class JsonReader
 {
 public:
     explicit JsonReader(QJsonObject object, QString where = QString());
+
+    // Any one JSON document; a syntax error throws JsonError naming its offset, counted from
+    // offsetBase (where the bytes lie in a larger text).
+    static QJsonDocument parseDocument(const QByteArray &bytes, qsizetype offsetBase = 0);
 
     // The whole text must be exactly one JSON document of that kind.
     static QJsonObject parseObject(const QByteArray &bytes);

@@ -2,14 +2,13 @@
 
 #include "core/Concurrency.h"
 #include "core/cli/CLIError.h"
-#include "core/models/JsonError.h"
+#include "core/models/JsonReader.h"
 #include "platform/SystemTools.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -87,13 +86,7 @@ QFuture<QList<AppUpdateItem>> UpdateChecker::available(double timeoutSeconds)
 
 QList<AppUpdateItem> UpdateChecker::parse(const QString &report)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(report.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw JsonError(QStringLiteral("The data is not valid JSON: %1 at offset %2.")
-                            .arg(error.errorString())
-                            .arg(error.offset));
-    }
+    const QJsonDocument document = JsonReader::parseDocument(report.toUtf8());
     const QJsonObject top = document.object();
     if (!document.isObject() || top.isEmpty() ||
         !(top.contains(QLatin1String("formulae")) || top.contains(QLatin1String("casks")))) {

@@ -34,6 +34,18 @@ std::string describe(const AppUpdateItem &item)
         .toStdString();
 }
 
+// The check ends with a CLIError of that kind.
+void expectFailure(QFuture<QList<AppUpdateItem>> check, CLIError::Kind kind)
+{
+    ASSERT_TRUE(test::waitForFuture(check));
+    try {
+        check.waitForFinished();
+        ADD_FAILURE() << "the check must fail";
+    } catch (const CLIError &error) {
+        EXPECT_EQ(error.kind(), kind);
+    }
+}
+
 class HomebrewParse : public ::testing::TestWithParam<ParseCase>
 {
 };
@@ -154,14 +166,7 @@ TEST(HomebrewLookup, TakesTheFirstExecutableAndRunsNothingWithoutOne)
     SystemTools::table().setOverride(QStringLiteral("/usr/local/bin/brew"), dir);
     EXPECT_FALSE(UpdateChecker::brew().has_value()) << "a folder is no executable";
 
-    QFuture<QList<AppUpdateItem>> check = UpdateChecker::available();
-    ASSERT_TRUE(test::waitForFuture(check));
-    try {
-        check.waitForFinished();
-        ADD_FAILURE() << "a check without brew must fail";
-    } catch (const CLIError &error) {
-        EXPECT_EQ(error.kind(), CLIError::Kind::EmptyOutput);
-    }
+    expectFailure(UpdateChecker::available(), CLIError::Kind::EmptyOutput);
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/ran")));
     SystemTools::table().clearOverrides();
 }
@@ -206,25 +211,11 @@ TEST(HomebrewOutdated, ANonZeroExitOrATimeOutFailsTheCheck)
     FakeBrew brew;
     brew.setOutput(QStringLiteral("outdated"), R"({"formulae":[]})");
     brew.setExitCode(1);
-    QFuture<QList<AppUpdateItem>> check = UpdateChecker::available();
-    ASSERT_TRUE(test::waitForFuture(check));
-    try {
-        check.waitForFinished();
-        ADD_FAILURE() << "a non-zero exit must fail";
-    } catch (const CLIError &error) {
-        EXPECT_EQ(error.kind(), CLIError::Kind::NonZeroExit);
-    }
+    expectFailure(UpdateChecker::available(), CLIError::Kind::NonZeroExit);
 
     brew.setExitCode(0);
     brew.setSleepSeconds(30);
-    check = UpdateChecker::available(0.5);
-    ASSERT_TRUE(test::waitForFuture(check));
-    try {
-        check.waitForFinished();
-        ADD_FAILURE() << "a run past the limit must fail";
-    } catch (const CLIError &error) {
-        EXPECT_EQ(error.kind(), CLIError::Kind::TimedOut);
-    }
+    expectFailure(UpdateChecker::available(0.5), CLIError::Kind::TimedOut);
 }
 
 } // namespace
