@@ -24,6 +24,8 @@ MoSim MoSim::install(const QString &home)
     QFile::setPermissions(sim.path,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     writeFile(sim.home + QStringLiteral("/.mo-sim/sandbox"), "kelvo test sandbox\n");
+    // A fresh install counts its status runs from the first again.
+    QFile::remove(sim.home + QStringLiteral("/.mo-sim/status-runs"));
     return sim;
 }
 

@@ -1,5 +1,12 @@
 // "status --json": this machine's own readings from /proc and /sys, in the engine's status form.
-// Scenario keys under "status": "document" (a JSON object printed instead of the readings).
+// Scenario keys under "status":
+//   document         a JSON object printed instead of the readings
+//   sequence         a list of entries, one per run: the n-th run takes the n-th entry, the last
+//                    one repeating (runs are counted in ~/.mo-sim/status-runs). An entry may hold
+//                    "document", "stdout" (printed instead of any report), "exit" (the status;
+//                    non-zero without "document" or "stdout" prints nothing) and "delay" (seconds)
+//   powerSupplyRoot  where the batteries are read instead of /sys/class/power_supply
+// Like the engine, it leaves out memory.pressure and gpu.
 
 #include "Sim.h"
 
@@ -13,8 +20,10 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -268,16 +277,39 @@ QMap<QString, QString> ipv4Addresses()
     return result;
 }
 
-QJsonArray batteries()
+QStringList batteryFolders(const QString &root)
 {
-    QJsonArray result;
-    const QString root = QStringLiteral("/sys/class/power_supply/");
+    QStringList result;
     const QStringList supplies = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &supply : supplies) {
         const QString dir = root + supply + QLatin1Char('/');
-        if (readSys(dir + QStringLiteral("type")) != "Battery") {
+        if (readSys(dir + QStringLiteral("type")) == "Battery") {
+            result.append(dir);
+        }
+    }
+    return result;
+}
+
+// What the machine draws from a discharging battery, in watts (power_now is in microwatts).
+std::optional<double> dischargePower(const QString &root)
+{
+    for (const QString &dir : batteryFolders(root)) {
+        if (readSys(dir + QStringLiteral("status")) != "Discharging") {
             continue;
         }
+        bool ok = false;
+        const qint64 microwatts = readSys(dir + QStringLiteral("power_now")).toLongLong(&ok);
+        if (ok && microwatts > 0) {
+            return microwatts / 1e6;
+        }
+    }
+    return std::nullopt;
+}
+
+QJsonArray batteries(const QString &root)
+{
+    QJsonArray result;
+    for (const QString &dir : batteryFolders(root)) {
         QJsonObject battery;
         bool ok = false;
         const qint64 percent = readSys(dir + QStringLiteral("capacity")).toLongLong(&ok);
@@ -353,7 +385,7 @@ QString processCommand(qint64 pid, const QString &fallback)
     return text.isEmpty() ? fallback : text;
 }
 
-QJsonObject readings()
+QJsonObject readings(const QString &powerSupplyRoot)
 {
     // Rates and shares need two looks, a short moment apart.
     const CpuTimes cpu0 = cpuTimes();
@@ -454,14 +486,44 @@ QJsonObject readings()
         {QStringLiteral("network"), network},
         {QStringLiteral("top_processes"), processes},
     };
-    const QJsonArray batteryList = batteries();
+    const QJsonArray batteryList = batteries(powerSupplyRoot);
     if (!batteryList.isEmpty()) {
         report.insert(QStringLiteral("batteries"), batteryList);
     }
-    if (const auto temperatures = thermal()) {
-        report.insert(QStringLiteral("thermal"), *temperatures);
+    std::optional<QJsonObject> thermalBlock = thermal();
+    if (const auto watts = dischargePower(powerSupplyRoot)) {
+        thermalBlock = thermalBlock.value_or(QJsonObject());
+        thermalBlock->insert(QStringLiteral("system_power"), *watts);
+    }
+    if (thermalBlock) {
+        report.insert(QStringLiteral("thermal"), *thermalBlock);
     }
     return report;
+}
+
+// How many status runs came before this one; counted under a lock, so runs that overlap each
+// get their own number. Without the stand-in's folder every run is the first.
+int previousRuns(const mosim::Context &ctx)
+{
+    if (!QFileInfo::exists(ctx.simDir())) {
+        return 0;
+    }
+    const QByteArray path = QFile::encodeName(ctx.simDir() + QStringLiteral("/status-runs"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return 0;
+    }
+    ::flock(fd, LOCK_EX);
+    char buffer[32] = {};
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    const int count = n > 0 ? QByteArray(buffer, static_cast<qsizetype>(n)).trimmed().toInt() : 0;
+    const QByteArray next = QByteArray::number(count + 1) + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        ::pwrite(fd, next.constData(), static_cast<size_t>(next.size()), 0);
+    }
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return count;
 }
 
 int status(mosim::Context &ctx)
@@ -470,10 +532,36 @@ int status(mosim::Context &ctx)
         ctx.err(QStringLiteral("usage: mo status --json\n"));
         return 2;
     }
-    const QJsonValue document = ctx.option(QStringLiteral("document"));
-    const QJsonObject report = document.isObject() ? document.toObject() : readings();
+    const QJsonArray sequence = ctx.option(QStringLiteral("sequence")).toArray();
+    QJsonObject step;
+    if (!sequence.isEmpty()) {
+        const qsizetype run = std::min<qsizetype>(previousRuns(ctx), sequence.size() - 1);
+        step = sequence.at(run).toObject();
+    }
+    const double delay = step.value(QStringLiteral("delay")).toDouble();
+    if (delay > 0) {
+        QThread::usleep(static_cast<unsigned long>(delay * 1e6));
+    }
+    const int exitStatus = step.value(QStringLiteral("exit")).toInt(0);
+    if (step.value(QStringLiteral("stdout")).isString()) {
+        ctx.out(step.value(QStringLiteral("stdout")).toString());
+        return exitStatus;
+    }
+    QJsonValue document = step.value(QStringLiteral("document"));
+    if (!document.isObject()) {
+        if (exitStatus != 0) {
+            return exitStatus;
+        }
+        document = ctx.option(QStringLiteral("document"));
+    }
+    QString powerSupplyRoot = ctx.option(QStringLiteral("powerSupplyRoot")).toString();
+    if (powerSupplyRoot.isEmpty()) {
+        powerSupplyRoot = QStringLiteral("/sys/class/power_supply");
+    }
+    const QJsonObject report =
+        document.isObject() ? document.toObject() : readings(powerSupplyRoot + QLatin1Char('/'));
     ctx.json(report);
-    return 0;
+    return exitStatus;
 }
 
 } // namespace

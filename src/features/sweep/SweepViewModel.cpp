@@ -1,7 +1,7 @@
 #include "features/sweep/SweepViewModel.h"
 
 #include "core/cli/CLIError.h"
-#include "core/cli/LaunchError.h"
+#include "core/cli/FailureText.h"
 #include "core/cli/MoleCLI.h"
 #include "core/cli/MolePathResolver.h"
 #include "core/models/CleanParsers.h"
@@ -52,21 +52,6 @@ public:
     void raise() const override { throw *this; }
     PreviewChanged *clone() const override { return new PreviewChanged(*this); }
 };
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CLIError &error) {
-        return error.errorDescription();
-    } catch (const LaunchError &error) {
-        return error.errorDescription();
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-    }
-    return CLIError::cancelled().errorDescription();
-}
 
 template <typename T> QFuture<T> failed(const QException &failure)
 {
@@ -315,7 +300,7 @@ QFuture<void> SweepViewModel::scan()
                   try {
                       self->finishScan(revision, finished.result());
                   } catch (...) {
-                      self->failScan(revision, describe(std::current_exception()));
+                      self->failScan(revision, describeFailure(std::current_exception()));
                   }
               })
         .onCanceled(this, [self, revision] {
@@ -421,7 +406,7 @@ QFuture<void> SweepViewModel::clean()
                   } catch (const PreviewChanged &) {
                       self->failClean(kPreviewChanged, true);
                   } catch (...) {
-                      self->failClean(describe(std::current_exception()), false);
+                      self->failClean(describeFailure(std::current_exception()), false);
                   }
               })
         .onCanceled(this,

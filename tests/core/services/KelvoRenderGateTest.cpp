@@ -3,6 +3,7 @@
 #include "platform/LowPowerMode.h"
 
 #include "support/AsyncWait.h"
+#include "support/FakeMetricsSources.h"
 
 #include <QSignalSpy>
 
@@ -23,7 +24,8 @@ struct GateFixture : ::testing::Test
 {
     FakePower power;
     KelvoRenderGate gate{&power};
-    LiveHostMetrics sampler{&gate};
+    test::FakeMetricsSources readings;
+    LiveHostMetrics sampler{&gate, readings.sources()};
 
     GateFixture() { gate.setSampler(&sampler); }
 
@@ -162,7 +164,7 @@ TEST_F(GateFixture, PowerNotificationsUpdateConservePowerEveryTime)
 TEST_F(GateFixture, StartTakesAReadingOnlyWhenAllowedAndKeepsOneTimer)
 {
     sampler.start(); // nobody watches: no reading, but the timer is scheduled
-    EXPECT_EQ(sampler.readingCount(), 0);
+    EXPECT_EQ(readings.statusRuns, 0);
     ASSERT_NE(sampler.timer(), nullptr);
     EXPECT_EQ(sampler.timer()->interval(), 2000);
     QTimer *first = sampler.timer();
@@ -170,11 +172,11 @@ TEST_F(GateFixture, StartTakesAReadingOnlyWhenAllowedAndKeepsOneTimer)
     set(false, true, true);
     sampler.start(); // a timer exists: returns at once
     EXPECT_EQ(sampler.timer(), first);
-    EXPECT_EQ(sampler.readingCount(), 0);
+    EXPECT_EQ(readings.statusRuns, 0);
 
     sampler.invalidateTimer();
     sampler.start();
-    EXPECT_EQ(sampler.readingCount(), 1);
+    EXPECT_EQ(readings.statusRuns, 1);
     EXPECT_NE(sampler.timer(), nullptr);
 }
 
@@ -183,11 +185,11 @@ TEST_F(GateFixture, TicksSampleOnlyWhileLiveMetricsAreAllowed)
     sampler.start();
     ASSERT_NE(sampler.timer(), nullptr);
     QMetaObject::invokeMethod(sampler.timer(), "timeout");
-    EXPECT_EQ(sampler.readingCount(), 0);
+    EXPECT_EQ(readings.statusRuns, 0);
 
     set(true, false, true);
     QMetaObject::invokeMethod(sampler.timer(), "timeout");
-    EXPECT_EQ(sampler.readingCount(), 1);
+    EXPECT_EQ(readings.statusRuns, 1);
 }
 
 TEST(LiveHostMetricsShared, IsIdleUntilStarted)

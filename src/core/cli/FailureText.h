@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace kelvo {
+
+// The user-facing text of a failure that came out of a future: a CLIError's or LaunchError's
+// description, another exception's message, else the runner's "Cancelled.".
+QString describeFailure(const std::exception_ptr &failure);
+
+} // namespace kelvo
