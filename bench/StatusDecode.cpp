@@ -3,6 +3,10 @@
 #include "core/models/StatusSnapshot.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 namespace {
@@ -30,6 +34,38 @@ QByteArray statusDocument(int processes)
     return json;
 }
 
+// What the stand-in engine printed on a real machine, with its processes repeated up to
+// `processes` entries (0: as recorded).
+QByteArray recordedDocument(int processes)
+{
+    QFile file(QStringLiteral(KELVO_BENCH_FIXTURES "/status-mo-sim.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("missing bench fixture status-mo-sim.json");
+    }
+    const QByteArray recorded = file.readAll();
+    if (processes == 0) {
+        return recorded;
+    }
+    QJsonObject document = QJsonDocument::fromJson(recorded).object();
+    const QJsonArray seen = document.value(QStringLiteral("top_processes")).toArray();
+    QJsonArray grown;
+    for (int i = 0; i < processes && !seen.isEmpty(); ++i) {
+        QJsonObject process = seen.at(i % seen.size()).toObject();
+        process.insert(QStringLiteral("pid"), 2000 + i);
+        grown.append(process);
+    }
+    document.insert(QStringLiteral("top_processes"), grown);
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
+void StatusSnapshotDecodeRecorded(benchmark::State &state)
+{
+    const QByteArray json = recordedDocument(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kelvo::StatusSnapshot::fromJson(json));
+    kelvo::bench::goal(state, "≤ 0.5 ms");
+}
+
 void StatusSnapshotDecode(benchmark::State &state)
 {
     const QByteArray json = statusDocument(static_cast<int>(state.range(0)));
@@ -41,3 +77,5 @@ void StatusSnapshotDecode(benchmark::State &state)
 } // namespace
 
 BENCHMARK(StatusSnapshotDecode)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+// 0: the recorded document as it stands; 50: its processes repeated to fifty.
+BENCHMARK(StatusSnapshotDecodeRecorded)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond);

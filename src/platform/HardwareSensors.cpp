@@ -2,7 +2,6 @@
 
 #include "platform/KernelFiles.h"
 
-#include <QDir>
 #include <QList>
 #include <QString>
 
@@ -30,7 +29,8 @@ std::optional<double> number(const QByteArray &text)
 QList<Input> inputs(const QString &chip)
 {
     QList<Input> result;
-    const QStringList files = QDir(chip).entryList({QStringLiteral("temp*_input")}, QDir::Files);
+    const QStringList files =
+        KernelFiles::files(chip, QStringLiteral("temp"), QStringLiteral("_input"));
     for (const QString &file : files) {
         bool ok = false;
         const int index = file.mid(4, file.size() - 10).toInt(&ok);

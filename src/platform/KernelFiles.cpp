@@ -1,11 +1,16 @@
 #include "platform/KernelFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo::KernelFiles {
 namespace {
@@ -79,26 +84,30 @@ QString sys(const QString &relative)
 
 std::optional<QByteArray> read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // Plain descriptors: a pass reads a few dozen of these files, and QFile's set-up costs more
+    // than the read itself.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         return std::nullopt;
     }
     // Kernel files report a size of 0 or 4096 whatever they hold: read until the end.
     QByteArray contents;
     char buffer[4096];
     for (;;) {
-        const qint64 n = file.read(buffer, sizeof buffer);
-        if (n < 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 || contents.size() + n > kMaxFileBytes) {
+            ::close(fd);
             return std::nullopt;
         }
         if (n == 0) {
             break;
         }
         contents.append(buffer, n);
-        if (contents.size() > kMaxFileBytes) {
-            return std::nullopt;
-        }
     }
+    ::close(fd);
     return contents;
 }
 
@@ -109,12 +118,51 @@ QByteArray readTrimmed(const QString &path)
 
 QStringList folders(const QString &path, const QString &prefix)
 {
-    QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
-    if (!prefix.isEmpty()) {
-        names.erase(std::remove_if(names.begin(), names.end(),
-                                   [&](const QString &name) { return !name.startsWith(prefix); }),
-                    names.end());
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir) {
+        return names;
     }
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..") || !name.startsWith(prefix)) {
+            continue;
+        }
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st
+            {
+            };
+            folder = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (folder) {
+            names.append(name);
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), naturalLess);
+    return names;
+}
+
+QStringList files(const QString &path, const QString &prefix, const QString &suffix)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir) {
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) {
+            continue;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.size() > prefix.size() + suffix.size() && name.startsWith(prefix) &&
+            name.endsWith(suffix)) {
+            names.append(name);
+        }
+    }
+    ::closedir(dir);
     std::sort(names.begin(), names.end(), naturalLess);
     return names;
 }

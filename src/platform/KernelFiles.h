@@ -28,6 +28,8 @@ QByteArray readTrimmed(const QString &path);
 // The entries of a folder (symbolic links to folders included) whose names start with
 // `prefix`, sorted by name with numbers in numeric order ("hwmon2" before "hwmon10").
 QStringList folders(const QString &path, const QString &prefix = QString());
+// The regular files of a folder named `prefix`…`suffix` with something between, same order.
+QStringList files(const QString &path, const QString &prefix, const QString &suffix);
 
 } // namespace KernelFiles
 } // namespace kelvo

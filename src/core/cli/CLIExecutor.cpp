@@ -212,104 +212,109 @@ pid_t spawnChild(const QString &executable, const QStringList &arguments,
     return pid;
 }
 
-// Reads one output stream to its end on a thread of its own, so no number of runs can
-// starve it. The run may give up on it through the cancel descriptor: the thread then closes
-// its read end and ends, even while an escaped descendant still holds the write end.
-class Drain
-{
-public:
-    Drain(Fd source, int cancel)
-        : m_source(std::move(source)), m_cancel(cancel), m_thread([this] { readToEnd(); })
-    {
-    }
-    ~Drain() { m_thread.join(); }
-
-    bool waitUntil(Clock::time_point deadline)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_until(lock, deadline, [this] { return m_finished; });
-    }
-    // Only after a successful wait.
-    QByteArray take()
-    {
-        std::lock_guard lock(m_mutex);
-        return std::move(m_data);
-    }
-
-private:
-    void readToEnd()
-    {
-        QByteArray data;
-        char buffer[64 * 1024];
-        pollfd fds[2] = {{m_source.get(), POLLIN, 0}, {m_cancel, POLLIN, 0}};
-        for (;;) {
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                break;
-            }
-            if (fds[1].revents != 0) {
-                break;
-            }
-            if (fds[0].revents == 0) {
-                continue;
-            }
-            const ssize_t n = ::read(m_source.get(), buffer, sizeof buffer);
-            if (n > 0) {
-                data.append(buffer, static_cast<qsizetype>(n));
-            } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-                continue;
-            } else {
-                break;
-            }
-        }
-        m_source.reset();
-        std::lock_guard lock(m_mutex);
-        m_data = std::move(data);
-        m_finished = true;
-        m_cv.notify_all();
-    }
-
-    Fd m_source;
-    const int m_cancel;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_finished = false;
-    QByteArray m_data;
-    std::thread m_thread; // last, so it starts after everything it uses
-};
-
-// Both drains of one run. Leaving the scope cancels whatever is still reading and joins.
+// Reads both output streams of one run to their ends on a thread of its own, so no number of
+// runs can starve them; one thread for the pair keeps the cost of a run low. Each stream is
+// complete as soon as it reaches its end, whatever the other does. Leaving the scope cancels
+// whatever is still reading through the cancel descriptor: the thread then closes the read
+// ends and ends, even while an escaped descendant still holds a write end.
 class Streams
 {
 public:
+    enum Stream { Out = 0, Err = 1 };
+
     Streams(Fd output, Fd errors, const QString &executable)
     {
         Pipe cancel = makePipe(executable);
         m_cancelRead = std::move(cancel.read);
         m_cancelWrite = std::move(cancel.write);
+        m_sources[Out] = std::move(output);
+        m_sources[Err] = std::move(errors);
         try {
-            out.emplace(std::move(output), m_cancelRead.get());
-            err.emplace(std::move(errors), m_cancelRead.get());
+            m_thread = std::thread([this] { readToEnd(); });
         } catch (const std::system_error &e) {
-            m_cancelWrite.reset();
             throw LaunchError(e.code().value(), executable);
         }
     }
     ~Streams()
     {
-        m_cancelWrite.reset(); // hang-up wakes both drains
-        err.reset();
-        out.reset();
+        m_cancelWrite.reset(); // hang-up wakes the reader
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
     }
 
-    std::optional<Drain> out;
-    std::optional<Drain> err;
+    bool waitUntil(Stream stream, Clock::time_point deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_until(lock, deadline, [&] { return m_finished[stream]; });
+    }
+    // Only after a successful wait.
+    QByteArray take(Stream stream)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::move(m_data[stream]);
+    }
 
 private:
+    void finish(int stream, QByteArray &data)
+    {
+        m_sources[stream].reset();
+        std::lock_guard lock(m_mutex);
+        m_data[stream] = std::move(data);
+        m_finished[stream] = true;
+        m_cv.notify_all();
+    }
+
+    void readToEnd()
+    {
+        QByteArray data[2];
+        char buffer[64 * 1024];
+        // A negative descriptor is left out by poll: an ended stream is set to -1.
+        pollfd fds[3] = {{m_sources[Out].get(), POLLIN, 0},
+                         {m_sources[Err].get(), POLLIN, 0},
+                         {m_cancelRead.get(), POLLIN, 0}};
+        int open = 2;
+        while (open > 0) {
+            if (::poll(fds, 3, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            if (fds[2].revents != 0) {
+                break;
+            }
+            for (int stream = Out; stream <= Err; ++stream) {
+                if (fds[stream].fd < 0 || fds[stream].revents == 0) {
+                    continue;
+                }
+                const ssize_t n = ::read(fds[stream].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    data[stream].append(buffer, static_cast<qsizetype>(n));
+                } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                    continue;
+                } else {
+                    fds[stream].fd = -1;
+                    --open;
+                    finish(stream, data[stream]);
+                }
+            }
+        }
+        for (int stream = Out; stream <= Err; ++stream) {
+            if (fds[stream].fd >= 0) {
+                finish(stream, data[stream]);
+            }
+        }
+    }
+
     Fd m_cancelRead;
     Fd m_cancelWrite;
+    Fd m_sources[2];
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_finished[2] = {false, false};
+    QByteArray m_data[2];
+    std::thread m_thread;
 };
 
 struct ExitWatch
@@ -459,16 +464,16 @@ QString runSync(const QString &executable, const QStringList &arguments,
     }
     // The child stays unreaped until its streams are read, so its process group id cannot be
     // taken by another process while a descendant holding a stream may still need killing.
-    if (!streams.out->waitUntil(Clock::now() + kStreamWait)) {
+    if (!streams.waitUntil(Streams::Out, Clock::now() + kStreamWait)) {
         child->stop();
         throw CLIError::timedOut();
     }
-    const QByteArray outBytes = streams.out->take();
-    if (!streams.err->waitUntil(Clock::now() + kStreamWait)) {
+    const QByteArray outBytes = streams.take(Streams::Out);
+    if (!streams.waitUntil(Streams::Err, Clock::now() + kStreamWait)) {
         child->stop();
         throw CLIError::timedOut();
     }
-    const QByteArray joined = outBytes + streams.err->take();
+    const QByteArray joined = outBytes + streams.take(Streams::Err);
     const int status = child->reap();
 
     if (status != 0) {

@@ -107,6 +107,7 @@ std::optional<ProcessBlock> parseLine(QStringView line)
 QList<ProcessBlock> parse(const QString &output)
 {
     QList<ProcessBlock> processes;
+    processes.reserve(output.count(QLatin1Char('\n')) + 1);
     for (const QStringView line :
          QStringView(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (auto process = parseLine(line)) {
