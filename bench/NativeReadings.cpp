@@ -20,7 +20,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QPromise>
 #include <QTemporaryDir>
 
 namespace {
@@ -117,15 +116,6 @@ void readKernel()
     benchmark::DoNotOptimize(FileSystemSpace::of(QStringLiteral("/")));
 }
 
-template <typename T> QFuture<T> ready(T value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-
 // Runs one pass and waits for it with the event loop asleep between events, so waiting costs
 // no CPU time.
 void runPass(LiveHostMetrics &sampler)
@@ -186,7 +176,7 @@ void NativeReadingsTick(benchmark::State &state)
     const QString listing = QString::fromUtf8(fixture("ps-600.txt"));
     KelvoRenderGate gate;
     LiveHostMetrics::Sources sources = LiveHostMetrics::systemSources();
-    sources.status = [&] { return ready(recorded); };
+    sources.status = [&] { return QtFuture::makeReadyFuture(recorded); };
     LiveHostMetrics sampler(&gate, sources);
     const FixtureTree tree;
     for (auto _ : state) {

@@ -4,18 +4,6 @@
 #include "support/AsyncWait.h"
 
 namespace kelvo::test {
-namespace {
-
-template <typename T> QFuture<T> ready(T value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-
-} // namespace
 
 QFuture<StatusSnapshot> FakeMetricsSources::answer()
 {
@@ -42,10 +30,10 @@ LiveHostMetrics::Sources FakeMetricsSources::sources()
         m_held->start();
         return m_held->future();
     };
-    s.gpuLoad = [this] { return ready(gpuLoad); };
-    s.temperatures = [this] { return ready(temperatures); };
-    s.processes = [this] { return ready(processes); };
-    s.wifi = [this] { return ready(wifi); };
+    s.gpuLoad = [this] { return QtFuture::makeReadyFuture(gpuLoad); };
+    s.temperatures = [this] { return QtFuture::makeReadyFuture(temperatures); };
+    s.processes = [this] { return QtFuture::makeReadyFuture(processes); };
+    s.wifi = [this] { return QtFuture::makeReadyFuture(wifi); };
     s.route = [this] { return route; };
     s.pressureLevel = [this] {
         ++pressureReads;

@@ -42,20 +42,6 @@ std::optional<double> chooseTemperature(const std::optional<double> &native,
     return plausibleTemperature(engine) ? engine : std::nullopt;
 }
 
-std::optional<QString> pressureText(int level)
-{
-    switch (level) {
-    case 1:
-        return QStringLiteral("Normal");
-    case 2:
-        return QStringLiteral("Warning");
-    case 4:
-        return QStringLiteral("Critical");
-    default:
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 // One pass's working record and the native readings as they come in.
@@ -71,6 +57,20 @@ struct LiveHostMetrics::Pass
     int finishInputsPending = 2; // process list and Wi-Fi
     bool merged = false;
 };
+
+std::optional<QString> LiveHostMetrics::pressureText(int level)
+{
+    switch (level) {
+    case 1:
+        return QStringLiteral("Normal");
+    case 2:
+        return QStringLiteral("Warning");
+    case 4:
+        return QStringLiteral("Critical");
+    default:
+        return std::nullopt;
+    }
+}
 
 LiveHostMetrics::Sources LiveHostMetrics::systemSources()
 {

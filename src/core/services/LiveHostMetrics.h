@@ -59,6 +59,10 @@ public:
     };
     static Sources systemSources();
 
+    // The engine's word for a memory pressure level: 1 "Normal", 2 "Warning", 4 "Critical",
+    // nothing for any other.
+    static std::optional<QString> pressureText(int level);
+
     // The one sampler, created on first use (the shared state takes it at creation).
     static LiveHostMetrics &shared();
 

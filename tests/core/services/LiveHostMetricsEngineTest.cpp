@@ -23,20 +23,6 @@ public:
     bool isEnabled() const override { return false; }
 };
 
-std::optional<QString> pressureWord()
-{
-    switch (MemoryPressure::level().value_or(0)) {
-    case 1:
-        return QStringLiteral("Normal");
-    case 2:
-        return QStringLiteral("Warning");
-    case 4:
-        return QStringLiteral("Critical");
-    default:
-        return std::nullopt;
-    }
-}
-
 TEST(LiveHostMetricsEngine, GoodFailedAndGoodPassesWithThisMachinesReadings)
 {
     const test::MoSim sim = test::MoSim::install();
@@ -57,7 +43,9 @@ TEST(LiveHostMetricsEngine, GoodFailedAndGoodPassesWithThisMachinesReadings)
     ASSERT_TRUE(status.startupDisk());
     EXPECT_EQ(status.startupDisk()->total, FileSystemSpace::of(QStringLiteral("/"))->size);
     ASSERT_TRUE(status.memory);
-    EXPECT_EQ(status.memory->pressure, pressureWord());
+    const std::optional<int> level = MemoryPressure::level();
+    EXPECT_EQ(status.memory->pressure,
+              level ? LiveHostMetrics::pressureText(*level) : std::optional<QString>());
     ASSERT_TRUE(status.gpu && status.gpu->size() == 1); // the stand-in gives no GPU block
     EXPECT_EQ(status.gpu->first().usage, HardwareSensors::gpuBusyPercent());
     ASSERT_TRUE(status.thermal);
