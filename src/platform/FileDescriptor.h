@@ -40,6 +40,8 @@ public:
             m_fd = -1;
         }
     }
+    // Gives the descriptor up to a new owner (a directory stream, say).
+    int release() { return std::exchange(m_fd, -1); }
     // Writes every byte, going on after short writes; false (errno set) when the system
     // refuses the rest, as a full disk or a file-size limit do.
     bool writeAll(const char *data, std::size_t size) const

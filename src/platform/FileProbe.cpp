@@ -83,13 +83,38 @@ std::optional<FileStatus> statusOf(int fd)
     return status;
 }
 
-// The mount points the kernel lists for this process, with its octal escapes decoded.
-QSet<QString> mountPoints()
+struct Mount
 {
-    QSet<QString> points;
+    quint64 id = 0;
+    QString point;
+    QByteArray type;
+};
+
+QByteArray decodeOctalEscapes(const QByteArray &raw)
+{
+    QByteArray decoded;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == '\\' && i + 3 < raw.size()) {
+            bool ok = false;
+            const int value = raw.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                decoded.append(static_cast<char>(value));
+                i += 3;
+                continue;
+            }
+        }
+        decoded.append(raw.at(i));
+    }
+    return decoded;
+}
+
+// The mounts the kernel lists for this process: "id parent dev root point options … - type …".
+QList<Mount> mountTable()
+{
+    QList<Mount> mounts;
     QFile file(QStringLiteral("/proc/self/mountinfo"));
     if (!file.open(QIODevice::ReadOnly)) {
-        return points;
+        return mounts;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray &line : lines) {
@@ -97,21 +122,23 @@ QSet<QString> mountPoints()
         if (fields.size() < 5) {
             continue;
         }
-        const QByteArray &raw = fields.at(4);
-        QByteArray decoded;
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (raw.at(i) == '\\' && i + 3 < raw.size()) {
-                bool ok = false;
-                const int value = raw.mid(i + 1, 3).toInt(&ok, 8);
-                if (ok) {
-                    decoded.append(static_cast<char>(value));
-                    i += 3;
-                    continue;
-                }
-            }
-            decoded.append(raw.at(i));
+        Mount mount;
+        mount.id = fields.at(0).toULongLong();
+        mount.point = QFile::decodeName(decodeOctalEscapes(fields.at(4)));
+        const qsizetype separator = fields.indexOf("-", 5);
+        if (separator >= 0 && separator + 1 < fields.size()) {
+            mount.type = fields.at(separator + 1);
         }
-        points.insert(QFile::decodeName(decoded));
+        mounts.append(mount);
+    }
+    return mounts;
+}
+
+QSet<QString> mountPoints()
+{
+    QSet<QString> points;
+    for (const Mount &mount : mountTable()) {
+        points.insert(mount.point);
     }
     return points;
 }
@@ -244,6 +271,29 @@ std::optional<bool> FileProbe::isPackage(const QString &path)
     return folderTest(path, [&](const FileStatus &) -> std::optional<bool> {
         return hasPackageExtension(path.section(QLatin1Char('/'), -1));
     });
+}
+
+std::optional<QByteArray> FileProbe::fileSystemType(quint64 mountId)
+{
+    for (const Mount &mount : mountTable()) {
+        if (mount.id == mountId) {
+            return mount.type;
+        }
+    }
+    return std::nullopt;
+}
+
+bool FileProbe::isPseudoFileSystem(const QByteArray &type)
+{
+    // Kernel views and virtual trees: their sizes are not disk space (/proc/kcore alone
+    // reports the whole address space).
+    static const QSet<QByteArray> pseudo = {
+        "proc",      "sysfs",      "devtmpfs",   "devpts", "cgroup",      "cgroup2",
+        "debugfs",   "tracefs",    "securityfs", "pstore", "bpf",         "configfs",
+        "fusectl",   "mqueue",     "hugetlbfs",  "autofs", "binfmt_misc", "efivarfs",
+        "selinuxfs", "rpc_pipefs", "nsfs",       "nfsd",
+    };
+    return pseudo.contains(type);
 }
 
 std::optional<bool> FileProbe::isVolume(const QString &path)

@@ -84,6 +84,13 @@ bool hasPackageExtension(const QString &name);
 // extensions decide. Nothing when the item cannot be read; false for anything but a folder.
 std::optional<bool> isPackage(const QString &path);
 
+// The type of the file system mounted under the kernel's mount id ("ext4", "proc", …);
+// nothing when the mount table does not list it.
+std::optional<QByteArray> fileSystemType(quint64 mountId);
+
+// Whether a file system of this type is a view of the kernel rather than disk storage.
+bool isPseudoFileSystem(const QByteArray &type);
+
 // Whether the folder is the root of a mounted volume. Nothing when it cannot be read.
 std::optional<bool> isVolume(const QString &path);
 

@@ -144,6 +144,41 @@ TEST(MoSimAnalyzeTest, WithoutPathTheHomeTopLevel)
               1);
 }
 
+// Scenario documents per path argument (or "overview"), so folders that are not there can be
+// analysed, and marks put on the entries of a real walk.
+TEST(MoSimAnalyzeTest, AnswersFromItsScenarioByPathAndMarksEntries)
+{
+    const MoSim sim = MoSim::install();
+    const QString root = kelvo::test::makeTempDir(QStringLiteral("disk"));
+    kelvo::test::writeFile(root + QStringLiteral("/cache/x"), QByteArray(40, 'x'));
+    kelvo::test::writeFile(root + QStringLiteral("/film.mov"), QByteArray(20, 'f'));
+    const QJsonObject users{
+        {"path", "/Users/a"},
+        {"entries", QJsonArray{QJsonObject{{"name", "b"}, {"path", "/Users/a/b"}, {"size", 7}}}}};
+    sim.setScenario(QJsonObject{
+        {"analyze", QJsonObject{{"documents",
+                                 QJsonObject{{"/Users/a", users},
+                                             {"overview", QJsonObject{{"entries", QJsonArray{}}}}}},
+                                {"partial", QJsonArray{root + QStringLiteral("/cache")}},
+                                {"insight", QJsonArray{root + QStringLiteral("/film.mov")}}}}});
+
+    const SimRun byPath = runSim(sim, {"analyze", "--json", "/Users/a"});
+    ASSERT_EQ(byPath.exitCode, 0) << byPath.err.constData();
+    const AnalyzePayload a = AnalyzePayload::fromJson(byPath.out);
+    ASSERT_EQ(a.entries.size(), 1);
+    EXPECT_EQ(a.entries[0].path, "/Users/a/b");
+    EXPECT_TRUE(AnalyzePayload::fromJson(runSim(sim, {"analyze", "--json"}).out).entries.isEmpty());
+
+    const AnalyzePayload walked =
+        AnalyzePayload::fromJson(runSim(sim, {"analyze", "--json", root}).out);
+    ASSERT_EQ(walked.entries.size(), 2);
+    EXPECT_EQ(walked.entries[0].name, "cache");
+    EXPECT_EQ(walked.entries[0].scan_status, "partial");
+    EXPECT_FALSE(walked.entries[0].insight);
+    EXPECT_EQ(walked.entries[1].insight, true);
+    EXPECT_FALSE(walked.entries[1].scan_status);
+}
+
 TEST(MoSimHistoryTest, CountsRealRuns)
 {
     const MoSim sim = MoSim::install();

@@ -1,6 +1,9 @@
 // "analyze --json [path]": a real, read-only walk of the folder (the home folder without a path),
 // one entry per item at its top level with its whole size in bytes, largest first.
-// Scenario keys under "analyze": "document" (a JSON object printed instead of the walk).
+// Scenario keys under "analyze": "document" (a JSON object printed instead of the walk),
+// "documents" (one such object per path argument, or under "overview" for none, so a folder
+// that does not exist here can be analysed), "partial" and "insight" (lists of paths whose
+// entries of the real walk get scan_status "partial" or insight true).
 
 #include "Sim.h"
 
@@ -42,13 +45,22 @@ int analyze(mosim::Context &ctx)
         ctx.err(QStringLiteral("usage: mo analyze --json [path]\n"));
         return 2;
     }
+    const bool overview = ctx.args.size() < 3;
     const QJsonValue document = ctx.option(QStringLiteral("document"));
     if (document.isObject()) {
         ctx.json(document.toObject());
         return 0;
     }
+    const QJsonValue forPath = ctx.option(QStringLiteral("documents"))
+                                   .toObject()
+                                   .value(overview ? QStringLiteral("overview") : ctx.args.at(2));
+    if (forPath.isObject()) {
+        ctx.json(forPath.toObject());
+        return 0;
+    }
+    const QJsonArray partial = ctx.option(QStringLiteral("partial")).toArray();
+    const QJsonArray insight = ctx.option(QStringLiteral("insight")).toArray();
 
-    const bool overview = ctx.args.size() < 3;
     const QString path = overview ? ctx.home : ctx.args.at(2);
     const QFileInfo root(path);
     if (!root.isDir()) {
@@ -74,11 +86,18 @@ int analyze(mosim::Context &ctx)
     qint64 total = 0;
     for (const Item &item : items) {
         total += item.size;
-        entries.append(
-            QJsonObject{{QStringLiteral("name"), item.info.fileName()},
-                        {QStringLiteral("path"), item.info.absoluteFilePath()},
-                        {QStringLiteral("size"), item.size},
-                        {QStringLiteral("is_dir"), item.info.isDir() && !item.info.isSymLink()}});
+        const QString itemPath = item.info.absoluteFilePath();
+        QJsonObject entry{{QStringLiteral("name"), item.info.fileName()},
+                          {QStringLiteral("path"), itemPath},
+                          {QStringLiteral("size"), item.size},
+                          {QStringLiteral("is_dir"), item.info.isDir() && !item.info.isSymLink()}};
+        if (partial.contains(itemPath)) {
+            entry.insert(QStringLiteral("scan_status"), QStringLiteral("partial"));
+        }
+        if (insight.contains(itemPath)) {
+            entry.insert(QStringLiteral("insight"), true);
+        }
+        entries.append(entry);
     }
     const QJsonObject payload{{QStringLiteral("scan_status"), QStringLiteral("complete")},
                               {QStringLiteral("path"), root.absoluteFilePath()},
