@@ -143,14 +143,11 @@ QFuture<void> DiskViewModel::scan(const std::optional<QString> &path,
     m_status.clear();
     emit changed();
 
+    // The continuation holds the model, so an analysis ends (and clears busy) even after
+    // its screen is gone.
     auto self = shared_from_this();
-    QPromise<void> promise;
-    QFuture<void> finished = promise.future();
-    promise.start();
-    whenFinished(
-        this, m_services.analyze(path),
-        [self, path, abandoned, promise = std::make_shared<QPromise<void>>(std::move(promise))](
-            QFuture<AnalyzePayload> run) {
+    return m_services.analyze(path).then(
+        this, [self, path, abandoned](QFuture<AnalyzePayload> run) {
             std::optional<AnalyzePayload> payload;
             try {
                 run.waitForFinished(); // rethrows the engine's failure
@@ -167,9 +164,7 @@ QFuture<void> DiskViewModel::scan(const std::optional<QString> &path,
                 self->m_busy = false;
                 emit self->changed();
             }
-            promise->finish();
         });
-    return finished;
 }
 
 void DiskViewModel::finishScan(const std::optional<QString> &path, const AnalyzePayload &payload)
