@@ -1,5 +1,6 @@
 #include "core/services/AnalyzeGrowthStore.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kelvo {
@@ -31,6 +32,7 @@ QHash<QString, qint64> AnalyzeGrowthStore::compare(const QList<AnalyzeEntry> &en
     QHash<QString, qint64> current;
     current.reserve(entries.size());
     QHash<QString, qint64> changes;
+    changes.reserve(std::min(previous.size(), entries.size()));
     for (const AnalyzeEntry &entry : entries) {
         current.insert(entry.path, entry.size);
         const auto before = previous.constFind(entry.path);

@@ -36,7 +36,7 @@ DiskViewModel::Services withDefaults(DiskViewModel::Services services)
         };
     }
     if (!services.diskSpace) {
-        services.diskSpace = &DiskSpace::of;
+        services.diskSpace = &FileSystemSpace::of;
     }
     if (!services.identity) {
         services.identity = [](const QString &path) {
@@ -201,12 +201,13 @@ void DiskViewModel::finishScan(const std::optional<QString> &path, const Analyze
 
 void DiskViewModel::readDiskSpace(const std::optional<QString> &path)
 {
-    const std::optional<DiskSpace> space = m_services.diskSpace(path.value_or(QStringLiteral("/")));
+    const std::optional<FileSystemSpace> space =
+        m_services.diskSpace(path.value_or(QStringLiteral("/")));
     if (!space) {
         return;
     }
-    m_capacity = space->capacity;
-    const qint64 used = space->capacity - space->available;
+    m_capacity = space->size;
+    const qint64 used = space->size - space->free;
     m_used = used >= 1 ? used : 0;
 }
 

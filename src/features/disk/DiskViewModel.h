@@ -2,7 +2,7 @@
 
 #include "core/models/AnalyzeEntry.h"
 #include "core/models/AnalyzePayload.h"
-#include "platform/DiskSpace.h"
+#include "platform/FileSystemSpace.h"
 #include "platform/ItemIdentity.h"
 
 #include <QFuture>
@@ -53,7 +53,7 @@ public:
     struct Services
     {
         std::function<QFuture<AnalyzePayload>(const std::optional<QString> &)> analyze;
-        std::function<std::optional<DiskSpace>(const QString &)> diskSpace;
+        std::function<std::optional<FileSystemSpace>(const QString &)> diskSpace;
         // The identity of an item that may go to the Trash; nothing for a protected one.
         std::function<std::optional<ItemIdentity>(const QString &)> identity;
         std::function<bool(const QString &, const ItemIdentity &)> moveToTrash;

@@ -131,7 +131,7 @@ protected:
     bool holdNext = false;
     std::shared_ptr<QPromise<AnalyzePayload>> held;
     std::optional<CLIError> failure;
-    std::optional<DiskSpace> space = DiskSpace{1000, 400};
+    std::optional<FileSystemSpace> space = FileSystemSpace{1000, 400};
     QStringList spaceAskedFor;
     QSet<QString> failMoves;
     QStringList revealed;
@@ -226,12 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DiskViewModelTest, DiskSpaceFiguresAndTheirFailures)
 {
-    space = DiskSpace{1000, 1500}; // more free than there is
+    space = FileSystemSpace{1000, 1500}; // more free than there is
     ASSERT_TRUE(scan());
     EXPECT_EQ(spaceAskedFor, QStringList{"/"});
     EXPECT_EQ(model->capacity(), 1000);
     EXPECT_EQ(model->used(), 0);
-    space = DiskSpace{2000, 500};
+    space = FileSystemSpace{2000, 500};
     ASSERT_TRUE(scan("/x"));
     EXPECT_EQ(model->used(), 1500);
     space.reset(); // unreadable: the figures stay
