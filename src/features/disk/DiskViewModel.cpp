@@ -2,7 +2,7 @@
 
 #include "core/Concurrency.h"
 #include "core/cli/CLIError.h"
-#include "core/cli/ErrorText.h"
+#include "core/cli/FailureText.h"
 #include "core/cli/MoleCLI.h"
 #include "core/models/ByteFormatting.h"
 #include "core/safety/TrashMover.h"
@@ -156,7 +156,7 @@ QFuture<void> DiskViewModel::scan(const std::optional<QString> &path,
                 }
                 payload = run.result();
             } catch (...) {
-                self->m_status = errorText(std::current_exception());
+                self->m_status = describeFailure(std::current_exception());
             }
             if (payload && !(abandoned && *abandoned)) {
                 self->finishScan(path, *payload);

@@ -3,6 +3,7 @@
 #include "core/cli/CLIError.h"
 #include "core/safety/TrashMover.h"
 #include "core/services/AnalyzeGrowthStore.h"
+#include "features/disk/DiskEntries.h"
 #include "platform/Trash.h"
 #include "support/AsyncWait.h"
 #include "support/MoSim.h"
@@ -27,39 +28,11 @@ namespace {
 
 using Confirmation = DiskViewModel::Confirmation;
 
-AnalyzeEntry entry(const QString &path, qint64 size, bool isDir = false)
-{
-    AnalyzeEntry e;
-    e.path = path;
-    e.name = path.section(QLatin1Char('/'), -1);
-    e.size = size;
-    e.is_dir = isDir;
-    return e;
-}
-
 AnalyzePayload payload(const QList<AnalyzeEntry> &entries)
 {
     AnalyzePayload p;
     p.entries = entries;
     return p;
-}
-
-QStringList pathsOf(const QList<AnalyzeEntry> &list)
-{
-    QStringList paths;
-    for (const AnalyzeEntry &e : list) {
-        paths << e.path;
-    }
-    return paths;
-}
-
-template <typename T> QFuture<T> ready(const T &value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(value);
-    promise.finish();
-    return promise.future();
 }
 
 // The model over a stand-in analysis: each path (or "overview") answers with its payload, an
@@ -86,7 +59,7 @@ protected:
                 promise.finish();
                 return promise.future();
             }
-            return ready(payloads.value(key));
+            return QtFuture::makeReadyFuture(payloads.value(key));
         };
         services.diskSpace = [this](const QString &path) {
             spaceAskedFor.append(path);

@@ -1,5 +1,6 @@
 #include "features/disk/LargestFiles.h"
 
+#include "features/disk/DiskEntries.h"
 #include "support/PrivateMounts.h"
 #include "support/TestEnvironment.h"
 
@@ -13,25 +14,6 @@ using namespace kelvo;
 using namespace kelvo::test;
 
 namespace {
-
-AnalyzeEntry entry(const QString &path, qint64 size, std::optional<bool> isDir)
-{
-    AnalyzeEntry e;
-    e.path = path;
-    e.name = path.section(QLatin1Char('/'), -1);
-    e.size = size;
-    e.is_dir = isDir;
-    return e;
-}
-
-QStringList pathsOf(const QList<AnalyzeEntry> &list, const QString &root = {})
-{
-    QStringList paths;
-    for (const AnalyzeEntry &e : list) {
-        paths << (root.isEmpty() ? e.path : QString(e.path).remove(root + QLatin1Char('/')));
-    }
-    return paths;
-}
 
 std::optional<QList<AnalyzeEntry>> walk(const QList<AnalyzeEntry> &starting)
 {
