@@ -1,5 +1,8 @@
 #include "platform/Workspace.h"
 
+#include "platform/RunningApplication.h"
+#include "platform/SystemError.h"
+
 #include <QDesktopServices>
 
 namespace kelvo {
@@ -18,6 +21,13 @@ Workspace *& override()
 }
 
 } // namespace
+
+std::shared_ptr<RunningApplication> Workspace::openApplication(const QString &bundlePath)
+{
+    throw SystemError(
+        QStringLiteral("Cannot open %1 as a new instance: apps are not bundles on this system.")
+            .arg(bundlePath));
+}
 
 Workspace &Workspace::shared()
 {

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QException>
+#include <QFuture>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// The installer of app updates: downloads a container (disk image or zip archive), stages the
+// one app bundle it holds, verifies it against the installed app and swaps the two bundles in
+// one atomic rename. Nothing installed is touched before the swap. Used for other apps'
+// updates (no checksum) and for Kelvo's own self-update (checksum from the release feed,
+// container signature and assessment).
+//
+// The blocking forms (…Sync) are for code that already runs on a pool thread and chains the
+// steps; the QFuture forms run them on the userInitiated pool. launchReplacement lives on the
+// GUI thread.
+namespace kelvo::AppUpdateInstaller {
+
+// The installer's own refusals, each one fixed sentence for the user. Failures of the system
+// (SystemError), the network (TransferError) and the child-process runner (CLIError,
+// LaunchError) pass through as themselves.
+class Failure : public QException
+{
+public:
+    explicit Failure(const QString &errorDescription);
+
+    const QString &errorDescription() const { return m_description; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+    void raise() const override { throw *this; }
+    Failure *clone() const override { return new Failure(*this); }
+
+private:
+    QString m_description;
+    QByteArray m_what;
+};
+
+inline constexpr const char *kDownloadUnavailable = "Download unavailable. Try again later.";
+inline constexpr const char *kChecksumMismatch =
+    "Download checksum mismatch. Check for updates again.";
+inline constexpr const char *kCannotIdentifyInstaller = "Cannot identify mounted installer.";
+inline constexpr const char *kUnexpectedVolumeLayout = "Unexpected installer volume layout.";
+inline constexpr const char *kDownloadMismatch =
+    "The download did not match the expected app and version.";
+inline constexpr const char *kCannotConfirmPublisher = "Cannot confirm original publisher.";
+inline constexpr const char *kRequiresSystemPrefix = "Requires macOS ";
+inline constexpr const char *kCannotReplace =
+    "macOS couldn’t replace this app. Check App Management access and write permissions.";
+// "Unexpected installer layout (N app bundles)."
+QString unexpectedLayout(qsizetype bundles);
+
+// Stage texts of prepare, in order.
+inline constexpr const char *kDownloading = "Downloading";
+inline constexpr const char *kCheckingDownload = "Checking download";
+inline constexpr const char *kPreparingUpdate = "Preparing update";
+inline constexpr const char *kVerifyingPublisher = "Verifying publisher and version";
+
+// A stage text and the step's progress from 0 to 1 (nothing: not measurable). Called on the
+// installer's thread; each call returns before the step goes on, so a receiver that updates
+// the interface posts to the GUI thread (in order) and returns.
+using Report = std::function<void(const QString &stage, std::optional<double> fraction)>;
+
+// The maker's code-signing team identifier, a build setting (KELVO_TEAM_IDENTIFIER). Only ten
+// capital letters and digits are used; anything else fails the container check closed.
+QString teamIdentifier();
+void setTeamIdentifierForTesting(const std::optional<QString> &identifier);
+
+// Downloads the container at `url` into the existing working folder (the caller makes and
+// removes it) as "release.dmg" (path extension exactly "dmg") or "release.zip", checks it
+// (with a checksum: SHA-256, no redirect at all, the maker's signature and assessment), opens
+// it and stages its one app bundle as "Update.app", whose path it returns. Reports
+// "Downloading" (0 first, then every 100 ms), "Checking download" (checksum only), "Preparing
+// update" and "Verifying publisher and version". No disk image it attached stays attached,
+// whatever fails; the working folder keeps what was made.
+QString prepareSync(const QUrl &url, const QString &folder, const std::optional<QString> &checksum,
+                    const Report &report);
+QFuture<QString> prepare(const QUrl &url, const QString &folder,
+                         const std::optional<QString> &checksum, Report report);
+
+// Detaches the disk image mounted at the path ("hdiutil detach", 45 s); the runner's error.
+void detachSync(const QString &mountPoint);
+QFuture<void> detach(const QString &mountPoint);
+
+// Proves the staged bundle is the installed app (same identifier, the publisher's designated
+// requirement), at `version`, accepted for execution and able to run on this system. The
+// first failed check throws; nothing is changed.
+void verifySync(const QString &staged, const QString &installed, const QString &version);
+QFuture<void> verify(const QString &staged, const QString &installed, const QString &version);
+
+// Exchanges the two bundles in one atomic rename (on the caller's thread). Any refusal throws
+// the App Management failure with both bundles where they were.
+void swap(const QString &first, const QString &second);
+
+// GUI thread: starts the bundle at the path (compared unchanged with the started instance's
+// resolved bundle path) as a new instance and waits up to 15 s, without blocking the event
+// loop, until it has finished launching. CLIError::cancelled when the instance is this
+// process, another bundle, quits, or does not finish in time (it is asked to terminate then);
+// the workspace's own failure passes through. Cancelling the future ends the wait.
+QFuture<void> launchReplacement(const QString &bundle);
+
+} // namespace kelvo::AppUpdateInstaller
