@@ -1,10 +1,15 @@
 #pragma once
 
+#include "platform/RunningApplication.h"
 #include "platform/Workspace.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 
 namespace kelvo::test {
 
@@ -25,6 +30,18 @@ public:
     {
         opened << url;
         return !fail.contains(url.toString());
+    }
+
+    // Answers openApplication when set; otherwise the system's answer (it cannot here).
+    std::function<std::shared_ptr<RunningApplication>(const QString &bundlePath)>
+        openApplicationWith;
+    QStringList openedApplications;
+
+    std::shared_ptr<RunningApplication> openApplication(const QString &bundlePath) override
+    {
+        openedApplications << bundlePath;
+        return openApplicationWith ? openApplicationWith(bundlePath)
+                                   : Workspace::openApplication(bundlePath);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "platform/FileTree.h"
 #include "platform/PropertyList.h"
 #include "platform/RunningApplication.h"
+#include "platform/Sha256.h"
 #include "platform/SystemError.h"
 #include "platform/SystemTools.h"
 #include "platform/SystemVersion.h"
@@ -19,7 +20,6 @@
 #include "platform/ZipArchive.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,27 +101,6 @@ std::optional<QString> plistText(const QString &bundle, const char *key)
         return std::nullopt;
     }
     return value.toString();
-}
-
-QString sha256(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw SystemError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray chunk(kHashChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = file.read(chunk.data(), kHashChunk);
-        if (read < 0) {
-            throw SystemError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-        }
-        if (read == 0) {
-            break;
-        }
-        hash.addData(QByteArrayView(chunk.constData(), read));
-    }
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 // Every "mount-point" text anywhere in the attach output, in document order, once each.
@@ -221,11 +200,11 @@ QString stageFromImage(const QString &container, const QString &staged)
     try {
         const auto points = entityMountPoints(document->root);
         if (!points) {
-            throw Failure(QLatin1String(kCannotIdentifyInstaller));
+            throw Failure(QString::fromUtf8(kCannotIdentifyInstaller));
         }
         const QString volumes = QDir::cleanPath(SystemPaths::path(QStringLiteral("/Volumes")));
         if (points->size() != 1 || parentPath(points->first()) != volumes) {
-            throw Failure(QLatin1String(kUnexpectedVolumeLayout));
+            throw Failure(QString::fromUtf8(kUnexpectedVolumeLayout));
         }
         mountPoint = points->first();
         const QString bundle = singleBundle(mountPoint);
@@ -267,6 +246,27 @@ QString unexpectedLayout(qsizetype bundles)
     return QStringLiteral("Unexpected installer layout (%1 app bundles).").arg(bundles);
 }
 
+QString sha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw SystemError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    }
+    Sha256 hash;
+    QByteArray chunk(kHashChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(chunk.data(), kHashChunk);
+        if (read < 0) {
+            throw SystemError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        }
+        if (read == 0) {
+            break;
+        }
+        hash.add(QByteArrayView(chunk.constData(), read));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 QString teamIdentifier()
 {
     QMutexLocker lock(&teamMutex);
@@ -290,7 +290,7 @@ QString prepareSync(const QUrl &url, const QString &folder, const std::optional<
     report(QLatin1String(kDownloading), 0.0);
     // Nothing is fetched in the clear: such an answer would be refused anyway.
     if (url.scheme() != QLatin1String("https")) {
-        throw Failure(QLatin1String(kDownloadUnavailable));
+        throw Failure(QString::fromUtf8(kDownloadUnavailable));
     }
     WebTransfer::Request request;
     request.url = url;
@@ -307,7 +307,7 @@ QString prepareSync(const QUrl &url, const QString &folder, const std::optional<
         if (!response.savedFile.isEmpty()) {
             QFile::remove(response.savedFile);
         }
-        throw Failure(QLatin1String(kDownloadUnavailable));
+        throw Failure(QString::fromUtf8(kDownloadUnavailable));
     }
     if (const int error = AtomicRename::move(response.savedFile, container)) {
         QFile::remove(response.savedFile);
@@ -317,11 +317,11 @@ QString prepareSync(const QUrl &url, const QString &folder, const std::optional<
     if (checksum) {
         report(QLatin1String(kCheckingDownload), std::nullopt);
         if (sha256(container) != checksum->toLower()) {
-            throw Failure(QLatin1String(kChecksumMismatch));
+            throw Failure(QString::fromUtf8(kChecksumMismatch));
         }
         const QString team = teamIdentifier();
         if (!isTeamIdentifier(team)) {
-            throw Failure(QLatin1String(kCannotConfirmPublisher));
+            throw Failure(QString::fromUtf8(kCannotConfirmPublisher));
         }
         runTool(
             "/usr/bin/codesign",
@@ -371,7 +371,7 @@ void verifySync(const QString &staged, const QString &installed, const QString &
     if (!link || link->type == FileStatus::Type::SymbolicLink || !installedId ||
         plistText(staged, "CFBundleIdentifier") != installedId ||
         plistText(staged, "CFBundleShortVersionString") != version) {
-        throw Failure(QLatin1String(kDownloadMismatch));
+        throw Failure(QString::fromUtf8(kDownloadMismatch));
     }
 
     const QString designated = CLIExecutor::runSync(
@@ -389,7 +389,7 @@ void verifySync(const QString &staged, const QString &installed, const QString &
         }
     }
     if (!requirement) {
-        throw Failure(QLatin1String(kCannotConfirmPublisher));
+        throw Failure(QString::fromUtf8(kCannotConfirmPublisher));
     }
     runTool("/usr/bin/codesign",
             {QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--strict"),
@@ -402,7 +402,7 @@ void verifySync(const QString &staged, const QString &installed, const QString &
 
     const auto minimum = plistText(staged, "LSMinimumSystemVersion");
     if (minimum && InstalledUpdates::newer(*minimum, SystemVersion::current())) {
-        throw Failure(QLatin1String(kRequiresSystemPrefix) + *minimum);
+        throw Failure(QString::fromUtf8(kRequiresSystemPrefix) + *minimum);
     }
 }
 
@@ -415,7 +415,7 @@ QFuture<void> verify(const QString &staged, const QString &installed, const QStr
 void swap(const QString &first, const QString &second)
 {
     if (AtomicRename::exchange(first, second) != 0) {
-        throw Failure(QLatin1String(kCannotReplace));
+        throw Failure(QString::fromUtf8(kCannotReplace));
     }
 }
 

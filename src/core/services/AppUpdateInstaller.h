@@ -80,6 +80,10 @@ QString prepareSync(const QUrl &url, const QString &folder, const std::optional<
 QFuture<QString> prepare(const QUrl &url, const QString &folder,
                          const std::optional<QString> &checksum, Report report);
 
+// SHA-256 of the file as 64 lower-case hexadecimal digits, read 1 MiB at a time so a container
+// of any size needs one chunk of memory. Throws SystemError when it cannot be read.
+QString sha256(const QString &path);
+
 // Detaches the disk image mounted at the path ("hdiutil detach", 45 s); the runner's error.
 void detachSync(const QString &mountPoint);
 QFuture<void> detach(const QString &mountPoint);
