@@ -1,4 +1,5 @@
 #include "support/Goal.h"
+#include "support/ProcessMemory.h"
 
 #include "core/services/InstalledUpdates.h"
 
@@ -52,44 +53,21 @@ QByteArray catalogue(int casks)
     return json;
 }
 
-// A size line of /proc/self/status ("VmRSS", or "VmHWM" for the peak) in bytes.
-qint64 statusBytes(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':')) {
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
-    return 0;
-}
-
-// Starts a new peak from the present resident size.
-void clearPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) {
-        refs.write("5");
-    }
-}
-
 void CaskCatalogDecode(benchmark::State &state)
 {
     const QByteArray body = catalogue(8000);
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        clearPeak();
-        const qint64 before = statusBytes("VmRSS");
+        kelvo::bench::clearPeak();
+        const qint64 before = kelvo::bench::statusBytes("VmRSS");
         state.ResumeTiming();
         {
             const auto byToken = kelvo::InstalledUpdates::catalog(body);
             benchmark::DoNotOptimize(byToken.size());
             state.PauseTiming();
-            worst = std::max(worst, double(statusBytes("VmHWM") - before) / double(body.size()));
+            worst = std::max(worst, double(kelvo::bench::statusBytes("VmHWM") - before) /
+                                        double(body.size()));
             state.ResumeTiming();
         }
     }

@@ -1,4 +1,5 @@
 #include "support/Goal.h"
+#include "support/ProcessMemory.h"
 
 #include "core/services/AppUpdateInstaller.h"
 
@@ -30,34 +31,16 @@ const QString &container()
     return path;
 }
 
-qint64 statusBytes(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':')) {
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
-    return 0;
-}
-
 void ContainerDigest(benchmark::State &state)
 {
     const QString path = container();
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) {
-        refs.write("5");
-        refs.close();
-    }
-    const qint64 before = statusBytes("VmRSS");
+    kelvo::bench::clearPeak();
+    const qint64 before = kelvo::bench::statusBytes("VmRSS");
     for (auto _ : state) {
         benchmark::DoNotOptimize(kelvo::AppUpdateInstaller::sha256(path));
     }
     state.SetBytesProcessed(state.iterations() * kContainerBytes);
-    state.counters["extra_memory_MB"] = double(statusBytes("VmHWM") - before) / 1e6;
+    state.counters["extra_memory_MB"] = double(kelvo::bench::statusBytes("VmHWM") - before) / 1e6;
     kelvo::bench::goal(state, "≥ 80 % of Sha256sum's bytes_per_second, extra_memory_MB flat (a few "
                               "MB whatever the size)");
 }

@@ -6,7 +6,6 @@
 #include "support/ZipBuilder.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -16,19 +15,6 @@ namespace kelvo {
 namespace {
 
 using test::ZipBuilder;
-
-// Every path under the folder, relative to it, links not followed.
-QStringList tree(const QString &root)
-{
-    QStringList paths;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        paths << QDir(root).relativeFilePath(it.next());
-    }
-    paths.sort();
-    return paths;
-}
 
 struct Workspace
 {
@@ -58,7 +44,7 @@ TEST(ZipArchive, ExtractsFilesFoldersAndLinksWithoutSetIdBits)
         .write(w.archive);
     ZipArchive::extract(w.archive, w.contents);
 
-    EXPECT_EQ(tree(w.contents),
+    EXPECT_EQ(test::fileTree(w.contents),
               (QStringList{".hidden", "Demo.app", "Demo.app/Contents", "Demo.app/Contents/Current",
                            "Demo.app/Contents/Info.plist", "Demo.app/Contents/MacOS",
                            "Demo.app/Contents/MacOS/Demo"}));
@@ -84,16 +70,16 @@ TEST_P(ZipArchiveRefuses, WritesNothingOutsideTheFolder)
 {
     Workspace w;
     test::writeFile(w.archive, GetParam().make());
-    const QStringList before = tree(w.root);
+    const QStringList before = test::fileTree(w.root);
     EXPECT_THROW(ZipArchive::extract(w.archive, w.contents), SystemError);
-    for (const QString &path : tree(w.root)) {
+    for (const QString &path : test::fileTree(w.root)) {
         if (!before.contains(path)) {
             EXPECT_TRUE(path.startsWith(QLatin1String("work/contents/")))
                 << path.toStdString() << " was written outside the folder";
         }
     }
     EXPECT_EQ(test::readFile(w.outside + "/keep.txt"), "mine");
-    EXPECT_EQ(tree(w.outside), QStringList{"keep.txt"});
+    EXPECT_EQ(test::fileTree(w.outside), QStringList{"keep.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kelvo::test {
 
@@ -24,6 +25,9 @@ QByteArray readFile(const QString &path);
 // True when the process is gone, or is a zombie left for a parent that is not this process
 // (a descendant whose own parent died first).
 bool processGone(qint64 pid);
+
+// Every path under the folder, relative to it and sorted, links not followed.
+QStringList fileTree(const QString &root);
 
 // Where the sources' fixtures live.
 QString fixturePath(const QString &relative);

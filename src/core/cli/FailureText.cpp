@@ -3,12 +3,19 @@
 #include "core/cli/CLIError.h"
 #include "core/cli/LaunchError.h"
 
+#include <QUnhandledException>
+
 namespace kelvo {
 
 QString describeFailure(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const QUnhandledException &wrapped) {
+        // Qt's wrapper for an exception of another kind thrown on a pool thread.
+        if (wrapped.exception()) {
+            return describeFailure(wrapped.exception());
+        }
     } catch (const CLIError &error) {
         return error.errorDescription();
     } catch (const LaunchError &error) {

@@ -1,6 +1,6 @@
 #include "core/services/AppUpdateInstaller.h"
 
-#include "core/FailureText.h"
+#include "core/cli/FailureText.h"
 #include "support/AppBundles.h"
 #include "support/AsyncWait.h"
 #include "support/CaseNames.h"
@@ -12,7 +12,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -39,18 +38,6 @@ QByteArray demoZip()
               "</string><key>CFBundleShortVersionString</key><string>2.0</string></dict></plist>")
         .file("Demo.app/Contents/MacOS/Demo", "#!/bin/sh\n", 0755)
         .bytes();
-}
-
-QStringList tree(const QString &root)
-{
-    QStringList paths;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        paths << QDir(root).relativeFilePath(it.next());
-    }
-    paths.sort();
-    return paths;
 }
 
 QString sha256(const QByteArray &bytes)
@@ -104,7 +91,7 @@ struct Prepare : ::testing::Test
             return std::variant<QString, QString>(std::in_place_index<0>, prepared.result());
         } catch (...) {
             return std::variant<QString, QString>(std::in_place_index<1>,
-                                                  failureText(std::current_exception()));
+                                                  describeFailure(std::current_exception()));
         }
     }
 
@@ -127,7 +114,7 @@ void expectCleanEnd(Prepare &p, const QStringList &before)
 {
     EXPECT_TRUE(p.tools.mounted().isEmpty()) << p.tools.mounted().join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(p.root + QStringLiteral("/Elsewhere/Kelvo")));
-    for (const QString &path : tree(p.root)) {
+    for (const QString &path : test::fileTree(p.root)) {
         if (!before.contains(path)) {
             EXPECT_TRUE(path.startsWith(QLatin1String("work/")))
                 << path.toStdString() << " was written outside the working folder";
@@ -137,7 +124,7 @@ void expectCleanEnd(Prepare &p, const QStringList &before)
 
 TEST_F(Prepare, StagesTheAppOfADiskImage)
 {
-    const QStringList before = tree(root);
+    const QStringList before = test::fileTree(root);
     const auto result = run(server.url("/Demo.dmg"));
     ASSERT_EQ(result.index(), 0u) << std::get<1>(result).toStdString();
     EXPECT_EQ(std::get<0>(result), work + QStringLiteral("/Update.app"));
@@ -214,7 +201,7 @@ TEST_P(PrepareFails, EndsWithItsFailureAndLeavesNothingAttached)
 {
     const FailureCase &c = GetParam();
     const QUrl url = c.arrange(*this);
-    const QStringList before = tree(root);
+    const QStringList before = test::fileTree(root);
     const auto result = run(url);
     ASSERT_EQ(result.index(), 1u) << "prepare should fail";
     if (c.part) {

@@ -1,6 +1,6 @@
 #include "core/services/AppUpdateInstaller.h"
 
-#include "core/FailureText.h"
+#include "core/cli/FailureText.h"
 #include "platform/SystemVersion.h"
 #include "support/AppBundles.h"
 #include "support/AsyncWait.h"
@@ -36,7 +36,7 @@ template <typename T> std::optional<QString> failureOf(QFuture<T> future)
     try {
         future.waitForFinished();
     } catch (...) {
-        return failureText(std::current_exception());
+        return describeFailure(std::current_exception());
     }
     return std::nullopt;
 }
