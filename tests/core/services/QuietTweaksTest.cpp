@@ -4,6 +4,7 @@
 #include "platform/FoundationError.h"
 #include "support/CaseNames.h"
 #include "support/FakeFileSystem.h"
+#include "support/FakeQuietPrefs.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
@@ -20,36 +21,7 @@ using Records = QuietTweaks::Records;
 using Record = QuietTweaks::Record;
 using Code = FoundationError::Code;
 
-// Preferences in memory; every call is logged, and listed keys fail.
-class FakePrefs final : public QuietPrefs
-{
-public:
-    QMap<QString, std::optional<bool>> values;
-    QSet<QString> failRead;
-    QSet<QString> failWrite;
-    QStringList calls;
-
-    std::optional<bool> read(const QuietTweak &tweak) override
-    {
-        calls << QStringLiteral("read ") + tweak.key;
-        if (failRead.contains(tweak.key)) {
-            throw FoundationError(FoundationError::FileReadNoPermission);
-        }
-        return values.value(tweak.key);
-    }
-    void write(std::optional<bool> value, const QuietTweak &tweak) override
-    {
-        calls << QStringLiteral("write ") + tweak.key;
-        if (failWrite.contains(tweak.key)) {
-            throw FoundationError(FoundationError::FileWriteUnknown);
-        }
-        if (value) {
-            values.insert(tweak.key, value);
-        } else {
-            values.remove(tweak.key);
-        }
-    }
-};
+using test::FakeQuietPrefs;
 
 QuietTweak row(const QString &key)
 {
@@ -126,7 +98,7 @@ TEST_P(QuietTweaksCase, Runs)
     if (c.undoFile) {
         test::writeFile(url, *c.undoFile);
     }
-    auto prefs = std::make_shared<FakePrefs>();
+    auto prefs = std::make_shared<FakeQuietPrefs>();
     prefs->values = c.before;
     prefs->failRead = c.failRead;
     prefs->failWrite = c.failWrite;
@@ -370,7 +342,7 @@ TEST(QuietTweaksTest, RecordFileReading)
 
 TEST(QuietTweaksTest, DefaultRecordIsInKelvosFolder)
 {
-    QuietTweaks tweaks(std::make_shared<FakePrefs>());
+    QuietTweaks tweaks(std::make_shared<FakeQuietPrefs>());
     EXPECT_TRUE(tweaks.url().endsWith(QStringLiteral("/Kelvo/Quiet/undo.json")));
     EXPECT_EQ(tweaks.url(), QuietTweaks::defaultUrl());
 }
@@ -380,7 +352,7 @@ TEST(QuietTweaksTest, UnreadableOrUnsavableRecordFails)
     const QString url =
         test::makeTempDir(QStringLiteral("quiet")) + QStringLiteral("/Quiet/undo.json");
     test::FakeFileSystem files;
-    auto prefs = std::make_shared<FakePrefs>();
+    auto prefs = std::make_shared<FakeQuietPrefs>();
     prefs->values.insert(kPathbar, false);
     QuietTweaks tweaks(prefs, url, files);
 
