@@ -27,6 +27,8 @@ Metrics metrics(BorderedButton::ControlSize size)
 {
     if (size == BorderedButton::ControlSize::Small)
         return {11, 8, 3, 5};
+    if (size == BorderedButton::ControlSize::Large)
+        return {13, 14, 7, 7};
     return {13, 11, 4, 6};
 }
 } // namespace

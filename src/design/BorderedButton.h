@@ -6,13 +6,13 @@ namespace kelvo {
 
 // The platform's push buttons, drawn in the current palette: bordered (a light bezel with a
 // hairline edge) or bordered-prominent (an accent bezel with light text), at the regular or the
-// small control size. An optional symbol precedes the title.
+// small or the large control size. An optional symbol precedes the title.
 class BorderedButton : public QAbstractButton
 {
     Q_OBJECT
 public:
     enum class Style { Bordered, Prominent };
-    enum class ControlSize { Regular, Small };
+    enum class ControlSize { Regular, Small, Large };
 
     explicit BorderedButton(const QString &title, QWidget *parent = nullptr);
     BorderedButton(const QString &title, const QString &symbol, Style style, ControlSize size,

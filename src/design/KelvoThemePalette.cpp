@@ -75,4 +75,25 @@ KelvoThemePalette KelvoThemePalette::palette(WeatherTheme theme, bool isDay)
     return p;
 }
 
+QColor KelvoThemePalette::hue(Hue hue)
+{
+    switch (hue) {
+    case Hue::Purple:
+        return opaque(0xA855E0);
+    case Hue::Indigo:
+        return opaque(0x5B5BD9);
+    case Hue::Pink:
+        return opaque(0xF2456E);
+    case Hue::Blue:
+        return opaque(0x1F7FF2);
+    case Hue::Teal:
+        return opaque(0x2FAEC4);
+    case Hue::Orange:
+        return opaque(0xF5950F);
+    case Hue::Cyan:
+        return opaque(0x3AB4E8);
+    }
+    return opaque(0x808080);
+}
+
 } // namespace kelvo

@@ -29,6 +29,10 @@ struct KelvoThemePalette
     bool dark() const { return preferredColorScheme == ColorScheme::Dark; }
 
     static KelvoThemePalette palette(WeatherTheme theme, bool isDay);
+
+    // Named hues that do not follow the weather (category tiles and the like).
+    enum class Hue { Purple, Indigo, Pink, Blue, Teal, Orange, Cyan };
+    static QColor hue(Hue hue);
 };
 
 } // namespace kelvo

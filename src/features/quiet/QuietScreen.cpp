@@ -1,12 +1,13 @@
 #include "features/quiet/QuietScreen.h"
 
-#include "design/UnavailableScreen.h"
+#include "features/quiet/QuietController.h"
+#include "features/quiet/QuietView.h"
 
 namespace kelvo::QuietScreen {
 
-QWidget *build(AppState &, QWidget *parent)
+QWidget *build(AppState &state, QWidget *parent)
 {
-    auto *screen = new UnavailableScreen(QStringLiteral("Optimize"), {}, parent);
+    auto *screen = new QuietView(QuietController::shared(), state, parent);
     screen->setObjectName(QStringLiteral("screen-optimize"));
     return screen;
 }
