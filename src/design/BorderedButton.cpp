@@ -176,7 +176,9 @@ void PlainTextButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    if (isDown())
+    if (!isEnabled())
+        p.setOpacity(0.45);
+    else if (isDown())
         p.setOpacity(0.6);
     QFont font = m_font;
     font.setUnderline(m_hovered);

@@ -68,7 +68,9 @@ void QuietPresetChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) {
+    if (!isEnabled()) {
+        p.setOpacity(0.45);
+    } else if (isDown()) {
         p.setOpacity(0.7);
     }
     p.fillPath(Shapes::capsule(QRectF(rect())), fillColor());
