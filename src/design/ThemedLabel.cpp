@@ -72,7 +72,8 @@ QSize SymbolLabel::sizeHint() const
     const QFontMetricsF fm(m_font);
     const qreal pt = m_font.pointSizeF();
     const qreal symbol = Symbols::width(m_symbol, pt);
-    const qreal w = symbol + (symbol > 0 ? kSymbolGap : 0) + fm.horizontalAdvance(m_text);
+    const qreal gap = symbol > 0 && !m_text.isEmpty() ? kSymbolGap : 0;
+    const qreal w = symbol + gap + fm.horizontalAdvance(m_text);
     return {int(std::ceil(w)) + 1, int(std::ceil(fm.height()))};
 }
 

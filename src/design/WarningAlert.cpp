@@ -56,8 +56,13 @@ bool ask(const QString &message, const QString &informativeText, const QStringLi
 {
     std::unique_ptr<QMessageBox> alert = build(message, informativeText, buttons, parent);
     alert->exec();
-    const QObject *proceed = alert->property(kProceedButton).value<QObject *>();
-    return proceed && alert->clickedButton() == proceed;
+    return proceeded(*alert);
+}
+
+bool proceeded(const QMessageBox &alert)
+{
+    const QObject *proceed = alert.property(kProceedButton).value<QObject *>();
+    return proceed && alert.clickedButton() == proceed;
 }
 
 } // namespace kelvo::WarningAlert

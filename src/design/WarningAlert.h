@@ -16,6 +16,9 @@ namespace kelvo::WarningAlert {
 std::unique_ptr<QMessageBox> build(const QString &message, const QString &informativeText,
                                    const QStringList &buttons, QWidget *parent);
 
+// Whether the alert was answered with its second button.
+bool proceeded(const QMessageBox &alert);
+
 // Shows the alert and waits for it; true only when the second button was chosen.
 bool ask(const QString &message, const QString &informativeText, const QStringList &buttons,
          QWidget *parent);

@@ -55,32 +55,6 @@ private:
     QColor m_color;
 };
 
-// A system symbol on its own, in the ink colour.
-class Glyph : public QWidget
-{
-public:
-    Glyph(QString symbol, qreal pointSize, QWidget *parent = nullptr)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_size(pointSize)
-    {
-        setFixedSize(int(std::ceil(Symbols::width(m_symbol, m_size))) + 1,
-                     int(std::ceil(QFontMetricsF(Fonts::system(m_size)).height())));
-        connect(&ThemeContext::shared(), &ThemeContext::changed, this,
-                qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(rect()), m_symbol, ThemeContext::shared().palette().ink, m_size);
-    }
-
-private:
-    QString m_symbol;
-    qreal m_size;
-};
-
 QFont chipFont()
 {
     return TextStyle::caption(QFont::Bold);
@@ -221,7 +195,9 @@ QuietCategoryCard::QuietCategoryCard(QuietCategory category, QWidget *parent)
     row->addStretch(1);
     m_chip->setObjectName(QStringLiteral("quiet-card-count"));
     row->addWidget(m_chip, 0, Qt::AlignVCenter);
-    row->addWidget(new Glyph(QStringLiteral("chevron.right"), 10), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolLabel(QStringLiteral("chevron.right"), QString(),
+                                   TextStyle::caption(QFont::Bold)),
+                   0, Qt::AlignVCenter);
     column->addLayout(row);
     auto *name = new ThemedLabel(category.rawValue(), Fonts::system(16, QFont::DemiBold));
     name->setObjectName(QStringLiteral("quiet-card-name"));

@@ -14,6 +14,7 @@
 #include "design/TextStyle.h"
 #include "design/ThemeContext.h"
 #include "design/ThemedLabel.h"
+#include "design/WarningAlert.h"
 #include "features/sweep/StaleInstallersCard.h"
 #include "features/sweep/SweepControls.h"
 #include "features/sweep/SweepReviewList.h"
@@ -31,7 +32,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,9 +43,6 @@ namespace {
 
 constexpr int kRootSpacing = 14;
 constexpr int kInstallersMaxHeight = 125;
-constexpr int kAlertMinimumWidth = 460;
-// The alert's confirming (second) button.
-constexpr const char *kProceedButton = "kelvoProceedButton";
 
 // The landing's scan button on a capsule of thin material with a light inner edge and a soft
 // shadow below.
@@ -520,49 +517,14 @@ bool SweepView::ask(const SweepViewModel::Confirmation &question)
     }
     std::unique_ptr<QMessageBox> alert = buildAlert(question, window());
     alert->exec();
-    const QObject *proceed = alert->property(kProceedButton).value<QObject *>();
-    return proceed && alert->clickedButton() == proceed;
+    return WarningAlert::proceeded(*alert);
 }
 
 std::unique_ptr<QMessageBox> SweepView::buildAlert(const SweepViewModel::Confirmation &question,
                                                    QWidget *parent)
 {
-    auto alert = std::make_unique<QMessageBox>(parent);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(QStringLiteral("Kelvo"));
-    alert->setWindowModality(Qt::WindowModal);
-    // Paths and engine texts are shown as written, never as markup.
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(question.message);
-    alert->setInformativeText(question.informativeText);
-    if (auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        label->setFont(Fonts::system(13, QFont::Bold));
-    }
-    if (auto *informative =
-            alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        informative->setTextFormat(Qt::PlainText);
-        informative->setFont(Fonts::system(11));
-    }
-    QPushButton *first = nullptr;
-    for (qsizetype i = 0; i < question.buttons.size(); ++i) {
-        QPushButton *button = alert->addButton(
-            question.buttons.at(i), i == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
-        if (i == 0) {
-            first = button;
-        } else if (i == 1) {
-            alert->setProperty(kProceedButton, QVariant::fromValue<QObject *>(button));
-        }
-    }
-    if (first) {
-        alert->setDefaultButton(first);
-        alert->setEscapeButton(first);
-    }
-    // Wide enough that a path reads on one line where it can.
-    if (auto *grid = qobject_cast<QGridLayout *>(alert->layout())) {
-        grid->addItem(
-            new QSpacerItem(kAlertMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-            grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    std::unique_ptr<QMessageBox> alert =
+        WarningAlert::build(question.message, question.informativeText, question.buttons, parent);
     if (!question.paths.isEmpty()) {
         auto *paths = new QPlainTextEdit(question.paths.join(QLatin1Char('\n')));
         paths->setObjectName(QStringLiteral("sweep-alert-paths"));
