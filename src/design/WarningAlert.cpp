@@ -23,6 +23,7 @@ std::unique_ptr<QMessageBox> build(const QString &message, const QString &inform
     alert->setIcon(QMessageBox::Warning);
     alert->setWindowTitle(QStringLiteral("Kelvo"));
     alert->setWindowModality(Qt::WindowModal);
+    // Paths and engine texts are shown as written, never as markup.
     alert->setTextFormat(Qt::PlainText);
     alert->setText(message);
     alert->setInformativeText(informativeText);
@@ -44,6 +45,7 @@ std::unique_ptr<QMessageBox> build(const QString &message, const QString &inform
             alert->setProperty(kProceedButton, QVariant::fromValue<QObject *>(button));
         }
     }
+    // Wide enough that a path reads on one line where it can.
     if (auto *grid = qobject_cast<QGridLayout *>(alert->layout())) {
         grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
