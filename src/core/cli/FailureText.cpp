@@ -1,7 +1,10 @@
 #include "core/cli/FailureText.h"
 
 #include "core/cli/CLIError.h"
+#include "core/cli/EngineSessionError.h"
 #include "core/cli/LaunchError.h"
+#include "core/models/JsonError.h"
+#include "platform/FileSystem.h"
 
 #include <QUnhandledException>
 
@@ -20,6 +23,12 @@ QString describeFailure(const std::exception_ptr &failure)
         return error.errorDescription();
     } catch (const LaunchError &error) {
         return error.errorDescription();
+    } catch (const EngineSessionError &error) {
+        return error.errorDescription();
+    } catch (const JsonError &error) {
+        return error.description();
+    } catch (const FileSystemError &error) {
+        return error.message();
     } catch (const std::exception &error) {
         return QString::fromLocal8Bit(error.what());
     } catch (...) {

@@ -93,6 +93,14 @@ QFuture<QString> startReal(const QString &engine, const QString &command)
     });
 }
 
+// The run's output together with the executable it ran.
+QFuture<EngineOutput> withEngine(const Invocation &run)
+{
+    return execute(run).then(QtFuture::Launch::Sync, [engine = run.engine](const QString &output) {
+        return EngineOutput{engine, output};
+    });
+}
+
 QByteArray jsonBytes(const QString &text)
 {
     // A newline alone is no output either.
@@ -155,13 +163,7 @@ QFuture<EngineOutput> cleanDryRunWithEngine()
                                      {QStringLiteral("clean"), QStringLiteral("--dry-run")},
                                      kDryRunLimit, false);
                              })
-        .then(QtFuture::Launch::Sync,
-              [](const Invocation &run) {
-                  return execute(run).then(QtFuture::Launch::Sync,
-                                           [engine = run.engine](const QString &output) {
-                                               return EngineOutput{engine, output};
-                                           });
-              })
+        .then(QtFuture::Launch::Sync, withEngine)
         .unwrap();
 }
 
@@ -226,22 +228,34 @@ QFuture<QList<SoftwareApp>> uninstallList()
 
 QFuture<QString> uninstallDryRun(const QStringList &names, bool withData, bool permanent)
 {
-    return start([=] {
-        if (!acceptsAppNames(names)) {
-            throw CLIError::cancelled();
-        }
-        QStringList arguments{QStringLiteral("uninstall")};
-        if (withData) {
-            arguments.append(QStringLiteral("--with-data"));
-        }
-        arguments.append(QStringLiteral("--dry-run"));
-        if (permanent) {
-            arguments.append(QStringLiteral("--permanent"));
-        }
-        arguments.append(names);
-        return invocation(resolveEngine(), arguments, kDryRunLimit, false, false,
-                          QStringLiteral("y\n"));
-    });
+    return uninstallDryRunWithEngine(names, withData, permanent)
+        .then(QtFuture::Launch::Sync, [](const EngineOutput &run) { return run.output; });
+}
+
+QFuture<EngineOutput> uninstallDryRunWithEngine(const QStringList &names, bool withData,
+                                                bool permanent)
+{
+    return QtConcurrent::run(pools::userInitiated(),
+                             [=] {
+                                 if (!acceptsAppNames(names)) {
+                                     throw CLIError::cancelled();
+                                 }
+                                 QStringList arguments{QStringLiteral("uninstall")};
+                                 if (withData) {
+                                     arguments.append(QStringLiteral("--with-data"));
+                                 }
+                                 arguments.append(QStringLiteral("--dry-run"));
+                                 if (permanent) {
+                                     arguments.append(QStringLiteral("--permanent"));
+                                 }
+                                 arguments.append(names);
+                                 // "y": the current engine asks before it lists the plan; the
+                                 // dry run removes nothing either way.
+                                 return invocation(resolveEngine(), arguments, kDryRunLimit, false,
+                                                   false, QStringLiteral("y\n"));
+                             })
+        .then(QtFuture::Launch::Sync, withEngine)
+        .unwrap();
 }
 
 bool acceptsAppNames(const QStringList &names)

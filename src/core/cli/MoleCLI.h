@@ -63,6 +63,10 @@ QFuture<QList<SoftwareApp>> uninstallList();
 // Standard input is "y" and a line feed: current releases ask "Proceed with uninstallation?"
 // before they list the plan, also in a dry run, and print "Aborted." on any other answer.
 QFuture<QString> uninstallDryRun(const QStringList &names, bool withData, bool permanent);
+// uninstallDryRun, reporting the engine it really ran: the removal is approved for that
+// executable only.
+QFuture<EngineOutput> uninstallDryRunWithEngine(const QStringList &names, bool withData,
+                                                bool permanent);
 
 // App names fit for the engine's uninstall command line: at least one; each non-empty, not
 // beginning with "-" (it would be read as an option), without line breaks or other control

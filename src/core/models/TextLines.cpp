@@ -113,6 +113,27 @@ QString firstGrapheme(QStringView text)
     return text.mid(0, end > 0 ? end : text.size()).toString();
 }
 
+QString prefixCharacters(QStringView text, qsizetype count)
+{
+    if (count <= 0) {
+        return QString();
+    }
+    if (text.size() <= count) {
+        return text.toString(); // fewer units than asked, so fewer characters too
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.toString());
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0) {
+            end = text.size();
+            break;
+        }
+        end = next;
+    }
+    return text.first(end).toString();
+}
+
 QString canonicalKey(QStringView text)
 {
     return text.toString().normalized(QString::NormalizationForm_C);

@@ -34,6 +34,10 @@ QString afterFirstCodePoint(QStringView text);
 // The first user-perceived character (grapheme cluster), or an empty text.
 QString firstGrapheme(QStringView text);
 
+// The first `count` user-perceived characters (grapheme clusters): a cut never falls inside
+// a surrogate pair or a combined character.
+QString prefixCharacters(QStringView text, qsizetype count);
+
 // Text order by Unicode code point (not UTF-16 unit), canonically equivalent texts
 // comparing equal; negative, zero or positive like QString::compare.
 int compare(QStringView a, QStringView b);
