@@ -9,6 +9,7 @@
 
 #include "UninstallPlan.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -52,6 +53,12 @@ std::optional<Request> parseRequest(const mosim::Context &ctx)
 
 int listApps(mosim::Context &ctx)
 {
+    // Left by a removal whose scenario says the next list fails.
+    if (ctx.option(QStringLiteral("listFailsAfterRemoval")).toBool() &&
+        QFileInfo::exists(ctx.simDir() + QStringLiteral("/list-fails"))) {
+        ctx.err(QStringLiteral("uninstall: the app index is being rebuilt, try again\n"));
+        return 1;
+    }
     QJsonArray list;
     for (const App &app : installedApps(ctx)) {
         list.append(app.entry);

@@ -2,8 +2,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 
@@ -17,6 +22,68 @@ QStringList texts(const QJsonValue &value)
         result.append(item.toString());
     }
     return result;
+}
+
+// A text value of the bundle's Info.plist (XML or binary).
+std::optional<QString> infoText(const QString &bundle, const char *key)
+{
+    QFile file(bundle + QStringLiteral("/Contents/Info.plist"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(1 << 20);
+    const auto length = static_cast<uint32_t>(bytes.size());
+    plist_t root = nullptr;
+    if (plist_is_binary(bytes.constData(), length)) {
+        plist_from_bin(bytes.constData(), length, &root);
+    } else {
+        plist_from_xml(bytes.constData(), length, &root);
+    }
+    std::optional<QString> value;
+    if (root && plist_get_node_type(root) == PLIST_DICT) {
+        plist_t node = plist_dict_get_item(root, key);
+        if (node && plist_get_node_type(node) == PLIST_STRING) {
+            char *text = nullptr;
+            plist_get_string_val(node, &text);
+            if (text && *text) {
+                value = QString::fromUtf8(text);
+            }
+            std::free(text);
+        }
+    }
+    plist_free(root);
+    return value;
+}
+
+// An app bundle as the engine lists it, with the leftovers its removal takes.
+App bundleApp(const Context &ctx, const QFileInfo &bundle)
+{
+    App app;
+    const QString path = bundle.absoluteFilePath();
+    const std::optional<QString> id = infoText(path, "CFBundleIdentifier");
+    app.entry = {{QStringLiteral("name"),
+                  infoText(path, "CFBundleName").value_or(bundle.completeBaseName())},
+                 {QStringLiteral("source"), QStringLiteral("Manual")},
+                 {QStringLiteral("path"), path},
+                 {QStringLiteral("size"), sizeText(bytesUnder(path))}};
+    app.files.append(path);
+    if (!id) {
+        return app;
+    }
+    app.entry.insert(QStringLiteral("bundle_id"), *id);
+    const QString library = ctx.home + QStringLiteral("/Library/");
+    const auto existing = [&](const QString &relative, QStringList &into) {
+        if (QFileInfo::exists(library + relative)) {
+            into.append(library + relative);
+        }
+    };
+    existing(QStringLiteral("Caches/") + *id, app.files);
+    existing(QStringLiteral("Logs/") + *id, app.files);
+    existing(QStringLiteral("Saved Application State/") + *id + QStringLiteral(".savedState"),
+             app.files);
+    existing(QStringLiteral("Application Support/") + *id, app.data);
+    existing(QStringLiteral("Preferences/") + *id + QStringLiteral(".plist"), app.data);
+    return app;
 }
 
 QString fileLine(const QString &path)
@@ -88,21 +155,25 @@ QList<App> installedApps(const Context &ctx)
             if (app.files.isEmpty() && !app.path().isEmpty()) {
                 app.files.append(app.path());
             }
+            // A removed bundle of the sandbox is no longer installed.
+            if (app.path().startsWith(ctx.home + QLatin1Char('/')) &&
+                !QFileInfo::exists(app.path())) {
+                continue;
+            }
             apps.append(app);
         }
         return apps;
     }
-    const QString folder = ctx.home + QStringLiteral("/Applications");
-    const QFileInfoList bundles = QDir(folder).entryInfoList({QStringLiteral("*.app")}, QDir::Dirs,
-                                                             QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &bundle : bundles) {
-        App app;
-        app.entry = {{QStringLiteral("name"), bundle.completeBaseName()},
-                     {QStringLiteral("source"), QStringLiteral("Manual")},
-                     {QStringLiteral("path"), bundle.absoluteFilePath()},
-                     {QStringLiteral("size"), sizeText(bytesUnder(bundle.absoluteFilePath()))}};
-        app.files.append(bundle.absoluteFilePath());
-        apps.append(app);
+    QStringList folders{ctx.home + QStringLiteral("/Applications")};
+    for (const QString &folder : texts(ctx.option(QStringLiteral("folders")))) {
+        folders << (QDir::isAbsolutePath(folder) ? folder : ctx.home + QLatin1Char('/') + folder);
+    }
+    for (const QString &folder : folders) {
+        const QFileInfoList bundles = QDir(folder).entryInfoList(
+            {QStringLiteral("*.app")}, QDir::Dirs, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &bundle : bundles) {
+            apps.append(bundleApp(ctx, bundle));
+        }
     }
     return apps;
 }

@@ -7,8 +7,13 @@
 // Apps come from the scenario's "uninstall": {"apps": [...]}; each app is a list entry
 // ({"name", "bundle_id", "source", "uninstall_name", "path", "size"}) plus what its removal
 // takes: "files" (removed with the app) and "data" (personal data, removed only with
-// "--with-data"). Without a scenario list the apps are the home folder's Applications/*.app.
-// The engine is given an app's uninstall_name, else its name.
+// "--with-data"). An entry whose path lies in the home folder is listed only while its bundle
+// is there. Without a scenario list the apps are the *.app bundles of the home folder's
+// Applications and of the scenario's "folders" (absolute, or below the home folder): name and
+// identifier from "Contents/Info.plist" ("CFBundleName", else the bundle's name;
+// "CFBundleIdentifier"), and as leftovers the identifier's Caches, Logs and Saved Application
+// State under ~/Library (removed with the app) and its Application Support and Preferences
+// (personal data). The engine is given an app's uninstall_name, else its name.
 
 #include "Sim.h"
 

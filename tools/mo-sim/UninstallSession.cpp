@@ -16,6 +16,8 @@
 //   stall (seconds)       wait this long before the prompt
 //   splitPrompt (bool)    print the prompt in two pieces, a moment apart
 //   linger (seconds)      after the removal, close the output and stay this long
+//   keepApp (bool)        remove everything but the app bundles and still report success
+//   listFailsAfterRemoval (bool)  after a removal, "--list" fails until the scenario changes
 // Every byte read from the terminal is appended to .mo-sim/terminal-input.
 //
 // The current dialect lists the matched apps as numbered rows, asks "Proceed with
@@ -390,6 +392,9 @@ int uninstallInteractive(mosim::Context &ctx)
         if (request.withData) {
             own += app.data;
         }
+        if (ctx.option(QStringLiteral("keepApp")).toBool()) {
+            own.removeAll(app.path()); // a bundle the system would not let go
+        }
         for (const QString &file : own) {
             if (!removeInside(ctx, file, request.permanent)) {
                 ++failed;
@@ -402,6 +407,10 @@ int uninstallInteractive(mosim::Context &ctx)
             ctx.line(QStringLiteral("Uninstall incomplete"));
         }
         return 1;
+    }
+    if (ctx.option(QStringLiteral("listFailsAfterRemoval")).toBool()) {
+        QFile marker(ctx.simDir() + QStringLiteral("/list-fails"));
+        marker.open(QIODevice::WriteOnly);
     }
     ctx.line(
         ctx.current

@@ -410,7 +410,11 @@ private:
         if (!matchesPlan(m_preview, cleaned(m_buffer), m_count)) {
             throw CLIError::adminRequired(kPlanChanged);
         }
-        if (!askOnGuiThread(m_confirm)) {
+        // The engine found now must still be the approved one. Its lookup may search for
+        // minutes, so it is made here on the session's worker, never in the confirmation the
+        // GUI thread answers; another engine, or none, is a refusal like the user's own.
+        const std::optional<QString> found = MolePathResolver::resolve();
+        if (!found || *found != m_engine || !askOnGuiThread(m_confirm)) {
             writeByte(kDeclineByte);
             return true;
         }

@@ -45,8 +45,9 @@ using ConfirmRemoval = std::function<bool()>;
 
 // Removes `names` with the engine at `engine`, the path that produced `preview` (the reviewed
 // dry run, escape sequences removed). The engine gets a pseudo-terminal as standard input and
-// one pipe for its output; at its prompt the live plan is checked against the preview, then
-// `confirm` is asked and the prompt answered with Enter or Escape.
+// one pipe for its output; at its prompt the live plan is checked against the preview, the
+// engine is looked up again (another one, or none, is answered with Escape without asking),
+// then `confirm` is asked and the prompt answered with Enter or Escape.
 // Current releases first ask "Proceed with uninstallation? [y/N]" after listing the apps they
 // matched: that one question is answered "y" when the list is exactly `names` and no plan came
 // yet; any other question, a second one or another list is answered "n", and the session

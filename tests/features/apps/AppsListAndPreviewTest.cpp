@@ -275,6 +275,7 @@ TEST_F(AppsPreviewTest, ShowsAnUnverifiablePlanButBlocksTheRemoval)
 {
     QJsonObject noBundle = app("Foo");
     noBundle.insert("path", home("Applications/Foo"));
+    test::writeFile(home("Applications/Foo/Contents/Info.plist"), "");
     install({noBundle});
     ASSERT_TRUE(load());
     ASSERT_TRUE(preview({home("Applications/Foo")}));

@@ -63,11 +63,15 @@ protected:
                 {"data", QJsonArray{home(QStringLiteral("Library/Application Support/") + id)}}};
     }
 
-    // The apps the engine lists, and the uninstall command's own switches.
+    // The apps the engine lists, and the uninstall command's own switches; the stand-in speaks
+    // `dialect`. An empty list: the bundles of the home's Applications as they are.
     void install(const QJsonArray &apps, QJsonObject uninstall = {}, QJsonObject global = {})
     {
-        uninstall.insert("apps", apps);
+        if (!apps.isEmpty()) {
+            uninstall.insert("apps", apps);
+        }
         global.insert("uninstall", uninstall);
+        global.insert("dialect", dialect);
         sim.setScenario(global);
         scenarioApps = apps;
     }
@@ -115,6 +119,7 @@ protected:
     bool remove() { return waitForFuture(model->uninstall(), 30000); }
 
     MoSim sim;
+    QString dialect = QStringLiteral("classic");
     std::shared_ptr<AppsViewModel> model;
     QJsonArray scenarioApps;
     QList<AppsViewModel::RemovalAlert> alerts;
