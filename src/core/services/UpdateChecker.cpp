@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -49,14 +48,6 @@ QString installedVersion(const QJsonValue &value)
 }
 
 const QString kCatalogUnavailable = QString::fromLatin1(InstalledUpdates::kCatalogUnavailable);
-
-QFuture<void> done()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
 
 QFuture<QList<AppUpdateItem>> homebrewUpdates()
 {
@@ -310,12 +301,12 @@ QFuture<void> UpdateChecker::refresh()
 QFuture<void> UpdateChecker::install(const QList<AppUpdateItem> &items, Installer run)
 {
     if (busy() || items.isEmpty()) {
-        return done();
+        return QtFuture::makeReadyFuture();
     }
     const QList<AppUpdateItem> allowed = eligible();
     for (const AppUpdateItem &item : items) {
         if (!allowed.contains(item)) {
-            return done();
+            return QtFuture::makeReadyFuture();
         }
     }
     return installNext(items, 0, run ? std::move(run) : m_installer, 0, {});

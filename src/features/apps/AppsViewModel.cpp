@@ -11,7 +11,6 @@
 #include "core/services/UpdateChecker.h"
 
 #include <QFileInfo>
-#include <QPromise>
 #include <QTimer>
 
 namespace kelvo {
@@ -20,14 +19,6 @@ namespace {
 const QString kAmbiguous = QStringLiteral("This selection is ambiguous. Review one app at a time.");
 const QString kUnverified =
     QStringLiteral("Kelvo couldn’t verify the exact selection. Uninstall is blocked.");
-
-QFuture<void> done()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
 
 // The future's value; its failure is rethrown, and a future cancelled without one counts as
 // cancelled.
@@ -161,7 +152,7 @@ QList<SoftwareApp> AppsViewModel::selectedApps() const
 QFuture<void> AppsViewModel::refreshUninstall()
 {
     if (m_isLoading) {
-        return done();
+        return QtFuture::makeReadyFuture();
     }
     m_isLoading = true;
     emit changed();
@@ -378,7 +369,7 @@ QFuture<void> AppsViewModel::uninstall()
 QFuture<void> AppsViewModel::performRemoval(ConfirmRemoval confirm)
 {
     if (!canUninstall() || !m_approvedEngine) {
-        return done();
+        return QtFuture::makeReadyFuture();
     }
     const QList<SoftwareApp> apps = selectedApps();
     const qint64 revision = m_revision;
@@ -410,7 +401,7 @@ QFuture<void> AppsViewModel::performRemoval(ConfirmRemoval confirm)
                           self->m_isLoading = false;
                           self->m_removalStage.reset();
                           emit self->changed();
-                          return done();
+                          return QtFuture::makeReadyFuture();
                       }
                   } catch (...) {
                       message = describeFailure(std::current_exception());
