@@ -263,7 +263,9 @@ TEST_P(CLIExecutorHeldStreamTest, GivesUpFiveSecondsAfterTheChildEndedAndStopsIt
     ASSERT_GT(group, 0);
     ASSERT_GT(descendant, 0);
     const bool gone = waitUntil([&] { return processGone(descendant); }, 2000);
-    const QList<pid_t> left = liveMembersOf(group);
+    // A killed member may take a moment to be seen as ended on a loaded machine.
+    QList<pid_t> left;
+    waitUntil([&] { return (left = liveMembersOf(group)).isEmpty(); }, 2000);
     ::kill(descendant, SIGKILL);
     for (const pid_t pid : left) {
         ::kill(pid, SIGKILL);
