@@ -18,6 +18,7 @@ dir='%1'
     sed 's/^/env=/'
 } >> "$dir/log"
 [ -f "$dir/output-$1" ] && cat "$dir/output-$1"
+[ -f "$dir/then-$1" ] && . "$dir/then-$1"
 [ -f "$dir/errors-$1" ] && cat "$dir/errors-$1" >&2
 [ -f "$dir/sleep" ] && sleep "$(cat "$dir/sleep")"
 [ -f "$dir/exit" ] && exit "$(cat "$dir/exit")"
@@ -43,6 +44,11 @@ void FakeBrew::setOutput(const QString &command, const QByteArray &text)
 void FakeBrew::setErrorOutput(const QString &command, const QByteArray &text)
 {
     writeFile(m_dir + QStringLiteral("/errors-") + command, text);
+}
+
+void FakeBrew::setThen(const QString &command, const QString &shell)
+{
+    writeFile(m_dir + QStringLiteral("/then-") + command, shell.toUtf8());
 }
 
 void FakeBrew::setExitCode(int code)

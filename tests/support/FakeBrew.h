@@ -25,11 +25,16 @@ public:
     FakeBrew &operator=(const FakeBrew &) = delete;
 
     QString path() const { return m_script; }
+    // The folder holding the script's settings ("output-<command>", …).
+    QString folder() const { return m_dir; }
 
     // What `brew <command> …` prints on standard output ("outdated", "upgrade").
     void setOutput(const QString &command, const QByteArray &text);
     // What it prints on standard error.
     void setErrorOutput(const QString &command, const QByteArray &text);
+    // Shell text run after `brew <command> …` has printed its output, in the script's folder
+    // variable "$dir" (e.g. to change what the next "outdated" prints).
+    void setThen(const QString &command, const QString &shell);
     void setExitCode(int code);
     void setSleepSeconds(int seconds);
 

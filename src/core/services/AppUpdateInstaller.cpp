@@ -6,12 +6,16 @@
 #include "core/models/TextLines.h"
 #include "core/services/BackgroundItemsScanner.h"
 #include "core/services/InstalledUpdates.h"
+#include "core/services/UpdateChecker.h"
 #include "core/services/WebTransfer.h"
+#include "platform/AppPaths.h"
 #include "platform/AtomicRename.h"
 #include "platform/FileProbe.h"
 #include "platform/FileTree.h"
 #include "platform/PropertyList.h"
+#include "platform/ReplacementFolder.h"
 #include "platform/RunningApplication.h"
+#include "platform/RunningApplications.h"
 #include "platform/Sha256.h"
 #include "platform/SystemError.h"
 #include "platform/SystemTools.h"
@@ -232,6 +236,109 @@ QString stageFromZip(const QString &container, const QString &folder, const QStr
     ZipArchive::extract(container, contents);
     moveInto(singleBundle(contents), staged);
     return staged;
+}
+
+// The last path component's extension; a trailing "/" is no component of its own.
+QString urlPathExtension(const QUrl &url)
+{
+    QString path = url.path(QUrl::FullyDecoded);
+    while (path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+QString resolved(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// The installed app still is the one the item describes, ready to be replaced by `latest`;
+// its cask token.
+QString checkInstalled(const AppUpdateItem &item, const QString &appPath, const QUrl &url)
+{
+    const auto changed = [] { return Failure(QString::fromUtf8(kAppOrVersionChanged)); };
+    const QString parent = QFileInfo(appPath).path();
+    if (parent != SystemPaths::path(QStringLiteral("/Applications")) &&
+        parent != AppPaths::home() + QStringLiteral("/Applications")) {
+        throw changed();
+    }
+    if (pathExtension(appPath) != QLatin1String("app") || resolved(appPath) != appPath) {
+        throw changed();
+    }
+    const auto identifier = plistText(appPath, "CFBundleIdentifier");
+    const auto token = identifier ? InstalledUpdates::token(*identifier) : std::nullopt;
+    if (!token) {
+        throw changed();
+    }
+    const auto host = *token == QLatin1String("chatgpt") ? InstalledUpdates::chatgptHost()
+                                                         : InstalledUpdates::downloadHost(*token);
+    if (!host || url.host() != *host) {
+        throw changed();
+    }
+    if (plistText(appPath, "CFBundleShortVersionString") != item.version ||
+        !InstalledUpdates::newer(item.latest, item.version) ||
+        QFileInfo::exists(appPath + QStringLiteral("/Contents/_MASReceipt/receipt"))) {
+        throw changed();
+    }
+    return *token;
+}
+
+// Refuses while the app runs, and when it cannot be told whether it does.
+void checkNotRunning(const QString &appPath)
+{
+    if (RunningApplications::anyInside(appPath) != false) {
+        throw Failure(QString::fromUtf8(kQuitTheApp));
+    }
+}
+
+void upgradeWithHomebrew(const AppUpdateItem &item, const Report &report)
+{
+    const auto brew = UpdateChecker::brew();
+    const QString expectedId =
+        (item.isCask ? QStringLiteral("casks/") : QStringLiteral("formulae/")) + item.name;
+    if (!brew || item.pinned || item.name.startsWith(QLatin1Char('-')) || item.id != expectedId) {
+        throw CLIError::cancelled();
+    }
+    report(QString::fromUtf8(kUpdatingWithHomebrew), std::nullopt);
+    CLIExecutor::runSync(*brew,
+                         {QStringLiteral("upgrade"),
+                          item.isCask ? QStringLiteral("--cask") : QStringLiteral("--formula"),
+                          item.name},
+                         UpdateChecker::environment(), kHomebrewUpgradeSeconds);
+}
+
+void installFromWebsite(const AppUpdateItem &item, const Report &report)
+{
+    if (!item.appPath || !item.downloadURL || !direct(item) ||
+        item.id != QStringLiteral("app/") + *item.appPath) {
+        throw Failure(QString::fromUtf8(kNoSupportedInstaller));
+    }
+    const QString installed = *item.appPath;
+    const QUrl url = *item.downloadURL;
+    checkInstalled(item, installed, url);
+    checkNotRunning(installed);
+
+    const QString folder = ReplacementFolder::create(installed);
+    // The folder goes on every way out, with whatever it holds by then (after the swap, the
+    // previous version).
+    struct Removal
+    {
+        QString folder;
+        ~Removal() { FileTree::removeAll(folder); }
+    } removal{folder};
+
+    const QString staged = prepareSync(url, folder, std::nullopt, report);
+    verifySync(staged, installed, item.latest);
+    checkNotRunning(installed);
+    if (plistText(installed, "CFBundleShortVersionString") != item.version ||
+        resolved(installed) != installed) {
+        throw Failure(QString::fromUtf8(kChangedDuringDownload));
+    }
+    report(QString::fromUtf8(kInstalling), std::nullopt);
+    swap(staged, installed);
 }
 
 } // namespace
@@ -489,6 +596,45 @@ QFuture<void> launchReplacement(const QString &bundle)
     });
     timer->start();
     return future;
+}
+
+bool direct(const AppUpdateItem &item)
+{
+    if (item.source != UpdateSource::Website || !item.downloadURL) {
+        return false;
+    }
+    const QUrl &url = *item.downloadURL;
+    if (url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+        !url.userInfo().isEmpty() || url.port() != -1 ||
+        !url.path(QUrl::FullyDecoded).contains(item.latest)) {
+        return false;
+    }
+    bool listed = InstalledUpdates::chatgptHost() == url.host();
+    for (const auto &[token, host] : InstalledUpdates::downloadHosts()) {
+        listed = listed || host == url.host();
+    }
+    if (!listed) {
+        return false;
+    }
+    const QString extension = urlPathExtension(url);
+    return extension == QLatin1String("dmg") || extension == QLatin1String("zip") ||
+           InstalledUpdates::downloadHost(QStringLiteral("visual-studio-code")) == url.host();
+}
+
+void installSync(const AppUpdateItem &item, const std::optional<CLIExecutor::Environment> &,
+                 const Report &report)
+{
+    if (item.source == UpdateSource::Homebrew) {
+        upgradeWithHomebrew(item, report);
+    } else {
+        installFromWebsite(item, report);
+    }
+}
+
+QFuture<void> install(const AppUpdateItem &item,
+                      const std::optional<CLIExecutor::Environment> &adminEnv, Report report)
+{
+    return QtConcurrent::run(pools::userInitiated(), [=] { installSync(item, adminEnv, report); });
 }
 
 } // namespace kelvo::AppUpdateInstaller

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/cli/CLIExecutor.h"
+#include "core/models/AppUpdateItem.h"
+
 #include <QException>
 #include <QFuture>
 #include <QString>
@@ -51,12 +54,20 @@ inline constexpr const char *kCannotReplace =
     "macOS couldn’t replace this app. Check App Management access and write permissions.";
 // "Unexpected installer layout (N app bundles)."
 QString unexpectedLayout(qsizetype bundles);
+inline constexpr const char *kNoSupportedInstaller = "No supported installer for this app.";
+inline constexpr const char *kAppOrVersionChanged = "App or version changed. Check again.";
+inline constexpr const char *kQuitTheApp = "Quit the app and retry. No files changed.";
+inline constexpr const char *kChangedDuringDownload = "App changed during download.";
 
 // Stage texts of prepare, in order.
 inline constexpr const char *kDownloading = "Downloading";
 inline constexpr const char *kCheckingDownload = "Checking download";
 inline constexpr const char *kPreparingUpdate = "Preparing update";
 inline constexpr const char *kVerifyingPublisher = "Verifying publisher and version";
+// Stage texts of install.
+inline constexpr const char *kUpdatingWithHomebrew = "Updating with Homebrew";
+inline constexpr const char *kInstalling = "Installing";
+inline constexpr double kHomebrewUpgradeSeconds = 1200;
 
 // A stage text and the step's progress from 0 to 1 (nothing: not measurable). Called on the
 // installer's thread; each call returns before the step goes on, so a receiver that updates
@@ -104,5 +115,23 @@ void swap(const QString &first, const QString &second);
 // process, another bundle, quits, or does not finish in time (it is asked to terminate then);
 // the workspace's own failure passes through. Cancelling the future ends the wait.
 QFuture<void> launchReplacement(const QString &bundle);
+
+// Whether Kelvo may download and install the website update itself: an https address with a
+// host and neither user nor port, `latest` in its path, on a listed vendor download host (or
+// the chatgpt host), ending in exactly "dmg" or "zip" (any ending on the host listed for
+// "visual-studio-code").
+bool direct(const AppUpdateItem &item);
+
+// Installs one update of another app. A Homebrew item runs `brew upgrade --cask|--formula
+// <name>` (1,200 s, Homebrew's environment) after its checks ("Cancelled." when one fails);
+// only its name reaches the command line, as one argument. A website item is installed only
+// when it is a direct download and the installed app is still exactly the one it describes,
+// not running before or after the download; it is downloaded into a replacement folder beside
+// the installed bundle, verified against it and swapped in, and the folder (with the previous
+// version) is removed on every exit once made. Nothing is relaunched. `adminEnv` is not read.
+void installSync(const AppUpdateItem &item, const std::optional<CLIExecutor::Environment> &adminEnv,
+                 const Report &report);
+QFuture<void> install(const AppUpdateItem &item,
+                      const std::optional<CLIExecutor::Environment> &adminEnv, Report report);
 
 } // namespace kelvo::AppUpdateInstaller

@@ -11,9 +11,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QTextBoundaryFinder>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kelvo {
@@ -47,72 +51,321 @@ QString installedVersion(const QJsonValue &value)
     return QStringLiteral("Unknown");
 }
 
-const QString kCatalogUnavailable = QString::fromLatin1(InstalledUpdates::kCatalogUnavailable);
+constexpr qsizetype kErrorLineLength = 200;
 
-QFuture<QList<AppUpdateItem>> homebrewUpdates()
+// The first `count` user-perceived characters of the text.
+QString firstCharacters(const QString &text, qsizetype count)
 {
-    return UpdateChecker::available();
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const qsizetype next = boundaries.toNextBoundary();
+        if (next < 0) {
+            return text;
+        }
+        end = next;
+    }
+    return text.left(end);
 }
 
-// The installed apps and what the catalogue has for them; file reads and the download are off
-// the GUI thread.
-QFuture<UpdateChecker::Inventory> installedApps()
+// Hands install reports from the installer's threads to the checker on the GUI thread. Held
+// by every report, so a report never posts to an object that is gone; the checker itself may
+// go first, and then the reports are dropped.
+class ReportRelay : public QObject
 {
-    return QtConcurrent::run(pools::utility(), [] {
-        const QList<InstalledUpdates::App> apps = InstalledUpdates::inventory();
-        InstalledUpdates::Scan scan = InstalledUpdates::scanSync(apps);
-        return UpdateChecker::Inventory{apps, scan.updates, scan.note};
+public:
+    explicit ReportRelay(UpdateChecker *checker) : m_checker(checker) {}
+    QPointer<UpdateChecker> m_checker;
+};
+
+} // namespace
+
+struct UpdateChecker::Run
+{
+    QList<AppUpdateItem> items;
+    Installer installer;
+    qsizetype index = 0;
+    int completed = 0;
+    QStringList errors;
+    QPromise<void> promise;
+};
+
+UpdateChecker &UpdateChecker::shared()
+{
+    // Lives as long as the app.
+    static UpdateChecker *checker = new UpdateChecker;
+    return *checker;
+}
+
+UpdateChecker::UpdateChecker(QObject *parent)
+    : QObject(parent), m_message(QStringLiteral("Check for Homebrew updates.")), m_missing(!brew())
+{
+    const QStringList stored = QSettings().value(QLatin1String(kIgnoredKey)).toStringList();
+    m_ignored = QSet<QString>(stored.begin(), stored.end());
+    m_sources.homebrew = [] { return available(); };
+    m_sources.inventory = [] {
+        return QtConcurrent::run(pools::utility(), [] {
+            return Inventory{InstalledUpdates::inventory(), {}, {}};
+        });
+    };
+    m_sources.scan = [](const QList<InstalledUpdates::App> &apps) {
+        return InstalledUpdates::scan(apps);
+    };
+    m_installer = [](const AppUpdateItem &item, Report report) {
+        return AppUpdateInstaller::install(item, std::nullopt, std::move(report));
+    };
+}
+
+void UpdateChecker::setResult(const QString &result)
+{
+    if (m_result != result) {
+        m_result = result;
+        emit changed();
+    }
+}
+
+QList<AppUpdateItem> UpdateChecker::eligible() const
+{
+    QList<AppUpdateItem> items;
+    for (const AppUpdateItem &item : m_updates) {
+        if (!item.pinned && (item.source == UpdateSource::Homebrew || direct(item)) &&
+            !m_ignored.contains(item.id)) {
+            items << item;
+        }
+    }
+    return items;
+}
+
+bool UpdateChecker::direct(const AppUpdateItem &item)
+{
+    return AppUpdateInstaller::direct(item);
+}
+
+QString UpdateChecker::label(const AppUpdateItem &item)
+{
+    return item.name == QLatin1String("mole") ? QStringLiteral("Kelvo engine") : item.name;
+}
+
+QString UpdateChecker::errorLine(const AppUpdateItem &item, const QString &description)
+{
+    QString chosen = description;
+    for (const QString &line : TextLines::split(description)) {
+        if (line.toLower().contains(QLatin1String("error:"))) {
+            chosen = line;
+            break;
+        }
+    }
+    return label(item) + QStringLiteral(" — ") + firstCharacters(chosen, kErrorLineLength);
+}
+
+void UpdateChecker::ignore(const AppUpdateItem &item)
+{
+    if (!m_ignored.remove(item.id)) {
+        m_ignored.insert(item.id);
+    }
+    QStringList stored(m_ignored.begin(), m_ignored.end());
+    stored.sort();
+    QSettings().setValue(QLatin1String(kIgnoredKey), stored);
+    emit changed();
+}
+
+void UpdateChecker::setSources(Sources sources)
+{
+    m_sources = std::move(sources);
+}
+
+void UpdateChecker::setInstaller(Installer installer)
+{
+    m_installer = std::move(installer);
+}
+
+QFuture<void> UpdateChecker::refresh()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const QFuture<void> done = promise->future();
+
+    m_missing = !brew();
+    m_isChecking = true;
+    m_message = QStringLiteral("Checking apps and packages…");
+    emit changed();
+
+    // Homebrew's check runs beside the listing and the catalogue scan.
+    const QFuture<QList<AppUpdateItem>> homebrew = m_sources.homebrew();
+    const bool missing = m_missing;
+    const auto scan = m_sources.scan;
+    const auto publish = [this, promise, homebrew, missing](const QList<AppUpdateItem> &website,
+                                                            const QString &note) {
+        whenFinished(this, homebrew, [=, this](const QFuture<QList<AppUpdateItem>> &outdated) {
+            std::optional<QList<AppUpdateItem>> records;
+            if (succeeded(outdated)) {
+                records = outdated.result();
+            }
+            QString homebrewNote;
+            if (!records && !missing) {
+                homebrewNote = QStringLiteral("Homebrew check failed.");
+            }
+            publishCheck(website, note, records, homebrewNote);
+            promise->finish();
+        });
+    };
+    whenFinished(this, m_sources.inventory(), [=, this](const QFuture<Inventory> &listed) {
+        const Inventory inventory = succeeded(listed) ? listed.result() : Inventory{};
+        m_installed = inventory.installed;
+        emit changed();
+        if (!scan) {
+            publish(inventory.records, inventory.note);
+            return;
+        }
+        whenFinished(this, scan(inventory.installed),
+                     [publish](const QFuture<InstalledUpdates::Scan> &scanned) {
+                         if (succeeded(scanned)) {
+                             publish(scanned.result().updates, scanned.result().note);
+                         } else {
+                             publish({}, QLatin1String(InstalledUpdates::kCatalogUnavailable));
+                         }
+                     });
+    });
+    return done;
+}
+
+void UpdateChecker::publishCheck(const QList<AppUpdateItem> &website, const QString &catalogueNote,
+                                 const std::optional<QList<AppUpdateItem>> &homebrew,
+                                 const QString &homebrewNote)
+{
+    // A website record gives way to Homebrew's own update of the same app's cask.
+    QSet<QString> outdatedCasks;
+    for (const AppUpdateItem &item : homebrew.value_or(QList<AppUpdateItem>())) {
+        if (item.isCask) {
+            outdatedCasks.insert(item.name);
+        }
+    }
+    QList<AppUpdateItem> merged;
+    for (const AppUpdateItem &record : website) {
+        std::optional<QString> token;
+        for (const InstalledUpdates::App &app : std::as_const(m_installed)) {
+            if (record.appPath && app.path == *record.appPath) {
+                token = InstalledUpdates::token(app.id);
+                break;
+            }
+        }
+        if (!token || !outdatedCasks.contains(*token)) {
+            merged << record;
+        }
+    }
+    merged += homebrew.value_or(QList<AppUpdateItem>());
+    m_updates = merged;
+
+    QStringList notes;
+    for (const QString &note : {catalogueNote, homebrewNote}) {
+        if (!note.isEmpty()) {
+            notes << note;
+        }
+    }
+    m_message = notes.isEmpty()
+                    ? QStringLiteral("Updates available  ·  ") + QString::number(m_updates.size())
+                    : notes.join(QLatin1Char(' '));
+    m_isChecking = false;
+    emit changed();
+}
+
+QFuture<void> UpdateChecker::install(const QList<AppUpdateItem> &items, Installer run)
+{
+    if (busy() || items.isEmpty()) {
+        return QtFuture::makeReadyFuture();
+    }
+    const QList<AppUpdateItem> allowed = eligible();
+    for (const AppUpdateItem &item : items) {
+        if (!allowed.contains(item)) {
+            return QtFuture::makeReadyFuture();
+        }
+    }
+    auto state = std::make_shared<Run>();
+    state->items = items;
+    state->installer = run ? std::move(run) : m_installer;
+    state->promise.start();
+    const QFuture<void> done = state->promise.future();
+    installNext(state);
+    return done;
+}
+
+void UpdateChecker::installNext(std::shared_ptr<Run> run)
+{
+    if (run->index >= run->items.size()) {
+        finishInstall(run);
+        return;
+    }
+    const AppUpdateItem item = run->items.at(run->index);
+    m_fraction.reset();
+    m_phase = QStringLiteral("Starting");
+    m_activeID = item.id;
+    m_result = QStringLiteral("Updating %1 · %2 of %3")
+                   .arg(label(item))
+                   .arg(run->index + 1)
+                   .arg(run->items.size());
+    emit changed();
+
+    const std::shared_ptr<ReportRelay> relay(new ReportRelay(this),
+                                             [](ReportRelay *r) { r->deleteLater(); });
+    const Report report = [relay](const QString &stage, std::optional<double> fraction) {
+        const auto apply = [relay, stage, fraction] {
+            if (UpdateChecker *checker = relay->m_checker) {
+                checker->m_phase = stage;
+                checker->m_fraction = fraction;
+                emit checker->changed();
+            }
+        };
+        if (QThread::currentThread() == relay->thread()) {
+            apply();
+        } else {
+            QMetaObject::invokeMethod(relay.get(), apply, Qt::QueuedConnection);
+        }
+    };
+    QFuture<void> step;
+    try {
+        step = run->installer(item, report);
+    } catch (...) {
+        step = QtFuture::makeExceptionalFuture(std::current_exception());
+    }
+    whenFinished(this, step, [this, run, item](QFuture<void> finished) {
+        try {
+            finished.waitForFinished();
+            if (finished.isCanceled()) {
+                throw CLIError::cancelled();
+            }
+            ++run->completed;
+        } catch (...) {
+            run->errors << errorLine(item, describeFailure(std::current_exception()));
+        }
+        ++run->index;
+        installNext(run);
     });
 }
 
-// The website records, less those of apps whose cask Homebrew itself lists as outdated, then
-// Homebrew's records.
-QList<AppUpdateItem> merged(const UpdateChecker::Inventory &found,
-                            const QList<AppUpdateItem> &homebrew)
+void UpdateChecker::finishInstall(std::shared_ptr<Run> run)
 {
-    QSet<QString> casks;
-    for (const AppUpdateItem &item : homebrew) {
-        if (item.isCask) {
-            casks.insert(item.name);
+    m_phase = QStringLiteral("Refreshing");
+    m_fraction.reset();
+    emit changed();
+    whenFinished(this, refresh(), [this, run](const QFuture<void> &) {
+        m_activeID.reset();
+        qsizetype stillListed = 0;
+        for (const AppUpdateItem &item : std::as_const(run->items)) {
+            stillListed += m_updates.contains(item) ? 1 : 0;
         }
-    }
-    QList<AppUpdateItem> updates;
-    for (const AppUpdateItem &record : found.records) {
-        const auto app = std::find_if(
-            found.installed.cbegin(), found.installed.cend(),
-            [&](const InstalledUpdates::App &each) { return record.appPath == each.path; });
-        const std::optional<QString> token =
-            app == found.installed.cend() ? std::nullopt : InstalledUpdates::token(app->id);
-        if (!token || !casks.contains(*token)) {
-            updates << record;
+        QString summary =
+            QStringLiteral("Completed %1 of %2.").arg(run->completed).arg(run->items.size());
+        if (stillListed > 0) {
+            summary += QStringLiteral(" %1 still listed.").arg(stillListed);
         }
-    }
-    return updates + homebrew;
-}
-
-QFuture<UpdateChecker::Inventory> noCatalog()
-{
-    return QtFuture::makeReadyFuture(UpdateChecker::Inventory{{}, {}, kCatalogUnavailable});
-}
-
-QFuture<void> cannotInstall(const AppUpdateItem &, const UpdateChecker::Report &)
-{
-    return QtFuture::makeExceptionalFuture(
-        CLIError::adminRequired(QStringLiteral("Kelvo can’t install updates on this computer.")));
-}
-
-// The line of a failure worth showing: the first that names an error, else the whole text.
-QString errorLine(const QString &description)
-{
-    for (const QString &line : TextLines::split(description)) {
-        if (line.toLower().contains(QLatin1String("error:"))) {
-            return line;
+        if (!run->errors.isEmpty()) {
+            summary += QLatin1Char(' ') + run->errors.join(QLatin1Char('\n'));
         }
-    }
-    return description;
+        m_result = summary;
+        emit changed();
+        run->promise.finish();
+    });
 }
-
-} // namespace
 
 std::optional<QString> UpdateChecker::brew()
 {
@@ -197,205 +450,6 @@ QList<AppUpdateItem> UpdateChecker::parse(const QString &report)
         }
     }
     return items;
-}
-
-UpdateChecker &UpdateChecker::shared()
-{
-    static UpdateChecker *checker = new UpdateChecker; // lives as long as the app
-    return *checker;
-}
-
-UpdateChecker::UpdateChecker(QObject *parent)
-    : QObject(parent), m_message(QStringLiteral("Check for Homebrew updates.")),
-      m_missing(!brew()), m_sources{homebrewUpdates, installedApps}, m_installer(cannotInstall)
-{
-    const QStringList stored = QSettings().value(QLatin1String(kIgnoredKey)).toStringList();
-    m_ignored = QSet<QString>(stored.cbegin(), stored.cend());
-}
-
-void UpdateChecker::setResult(const QString &result)
-{
-    if (m_result != result) {
-        m_result = result;
-        emit changed();
-    }
-}
-
-QList<AppUpdateItem> UpdateChecker::eligible() const
-{
-    QList<AppUpdateItem> items;
-    for (const AppUpdateItem &item : m_updates) {
-        if (!item.pinned && (item.source == UpdateSource::Homebrew || direct(item)) &&
-            !m_ignored.contains(item.id)) {
-            items << item;
-        }
-    }
-    return items;
-}
-
-bool UpdateChecker::direct(const AppUpdateItem &)
-{
-    return false;
-}
-
-QString UpdateChecker::label(const AppUpdateItem &item)
-{
-    return item.name == QLatin1String("mole") ? QStringLiteral("Kelvo engine") : item.name;
-}
-
-QFuture<void> UpdateChecker::refresh()
-{
-    m_missing = !brew();
-    m_isChecking = true;
-    m_message = QStringLiteral("Checking apps and packages…");
-    emit changed();
-
-    using Found = std::optional<QList<AppUpdateItem>>;
-    QFuture<Found> homebrew;
-    try {
-        homebrew = m_sources.homebrew()
-                       .then([](const QList<AppUpdateItem> &items) { return Found(items); })
-                       .onFailed([] { return Found(); });
-    } catch (...) {
-        homebrew = QtFuture::makeReadyFuture(Found());
-    }
-    QFuture<Inventory> inventory;
-    try {
-        inventory = m_sources.inventory();
-    } catch (...) {
-        inventory = noCatalog();
-    }
-    return inventory
-        .then(this,
-              [this, homebrew](QFuture<Inventory> finished) mutable {
-                  Inventory found;
-                  try {
-                      found = finished.result();
-                  } catch (...) {
-                      found.note = kCatalogUnavailable;
-                  }
-                  m_installed = found.installed;
-                  emit changed();
-                  return homebrew.then(this, [this, found](QFuture<Found> brewed) {
-                      const Found records = brewed.isCanceled() || brewed.resultCount() == 0
-                                                ? Found()
-                                                : brewed.result();
-                      m_updates = merged(found, records.value_or(QList<AppUpdateItem>{}));
-                      QStringList notes;
-                      if (!found.note.isEmpty()) {
-                          notes << found.note;
-                      }
-                      if (!records && !m_missing) {
-                          notes << QStringLiteral("Homebrew check failed.");
-                      }
-                      m_message = notes.isEmpty() ? QStringLiteral("Updates available  ·  ") +
-                                                        QString::number(m_updates.size())
-                                                  : notes.join(QLatin1Char(' '));
-                      m_isChecking = false;
-                      emit changed();
-                  });
-              })
-        .unwrap();
-}
-
-QFuture<void> UpdateChecker::install(const QList<AppUpdateItem> &items, Installer run)
-{
-    if (busy() || items.isEmpty()) {
-        return QtFuture::makeReadyFuture();
-    }
-    const QList<AppUpdateItem> allowed = eligible();
-    for (const AppUpdateItem &item : items) {
-        if (!allowed.contains(item)) {
-            return QtFuture::makeReadyFuture();
-        }
-    }
-    return installNext(items, 0, run ? std::move(run) : m_installer, 0, {});
-}
-
-QFuture<void> UpdateChecker::installNext(QList<AppUpdateItem> items, qsizetype index, Installer run,
-                                         int completed, QStringList errors)
-{
-    const qsizetype count = items.size();
-    if (index == count) {
-        m_phase = QStringLiteral("Refreshing");
-        m_fraction.reset();
-        emit changed();
-        return refresh().then(
-            this, [this, items, completed, errors] { finishInstall(items, completed, errors); });
-    }
-    const AppUpdateItem item = items.at(index);
-    m_fraction.reset();
-    m_phase = QStringLiteral("Starting");
-    m_activeID = item.id;
-    m_result = QStringLiteral("Updating %1 · %2 of %3").arg(label(item)).arg(index + 1).arg(count);
-    emit changed();
-
-    const Report report = [this](const QString &step, std::optional<double> fraction) {
-        QMetaObject::invokeMethod(this, [this, step, fraction] {
-            m_phase = step;
-            m_fraction = fraction;
-            emit changed();
-        });
-    };
-    QFuture<void> step;
-    try {
-        step = run(item, report);
-    } catch (...) {
-        step = QtFuture::makeExceptionalFuture(std::current_exception());
-    }
-    return step
-        .then(this,
-              [this, items, index, run, completed, errors, item](QFuture<void> finished) mutable {
-                  try {
-                      finished.waitForFinished();
-                      ++completed;
-                  } catch (...) {
-                      const QString line = errorLine(describeFailure(std::current_exception()));
-                      errors << label(item) + QStringLiteral(" — ") +
-                                    TextLines::prefixCharacters(line, 200);
-                  }
-                  return installNext(items, index + 1, run, completed, errors);
-              })
-        .unwrap();
-}
-
-void UpdateChecker::finishInstall(const QList<AppUpdateItem> &items, int completed,
-                                  const QStringList &errors)
-{
-    m_activeID.reset();
-    qsizetype stillListed = 0;
-    for (const AppUpdateItem &item : items) {
-        stillListed += m_updates.contains(item) ? 1 : 0;
-    }
-    QString summary = QStringLiteral("Completed %1 of %2.").arg(completed).arg(items.size());
-    if (stillListed > 0) {
-        summary += QStringLiteral(" %1 still listed.").arg(stillListed);
-    }
-    if (!errors.isEmpty()) {
-        summary += QLatin1Char(' ') + errors.join(QLatin1Char('\n'));
-    }
-    m_result = summary;
-    emit changed();
-}
-
-void UpdateChecker::ignore(const AppUpdateItem &item)
-{
-    if (!m_ignored.remove(item.id)) {
-        m_ignored.insert(item.id);
-    }
-    QSettings().setValue(QLatin1String(kIgnoredKey),
-                         QStringList(m_ignored.cbegin(), m_ignored.cend()));
-    emit changed();
-}
-
-void UpdateChecker::setSources(Sources sources)
-{
-    m_sources = std::move(sources);
-}
-
-void UpdateChecker::setInstaller(Installer installer)
-{
-    m_installer = std::move(installer);
 }
 
 } // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "core/cli/CLIExecutor.h"
 #include "core/models/AppUpdateItem.h"
+#include "core/services/AppUpdateInstaller.h"
 #include "core/services/InstalledUpdates.h"
 
 #include <QFuture>
@@ -23,9 +24,6 @@ namespace kelvo {
 //
 // Homebrew: where `brew` is and the environment every Homebrew run of the app uses, and the
 // outdated check that turns "brew outdated --json=v2" into update records.
-//
-// This build has no update installer yet: installing fails each item with its reason, and no
-// website update counts as a direct download. Tests hand in their own sources and installer.
 class UpdateChecker : public QObject
 {
     Q_OBJECT
@@ -52,24 +50,27 @@ public:
     // not JSON at all fails with JsonError.
     static QList<AppUpdateItem> parse(const QString &report);
 
-    // The installed apps and the website updates the catalogue has for them, with its note
-    // (empty when it could be read).
+    // The installed apps and, when the source already scanned them, their website updates and
+    // the catalogue's note.
     struct Inventory
     {
         QList<InstalledUpdates::App> installed;
         QList<AppUpdateItem> records;
         QString note;
     };
-    // What a check asks: by default available() and the inventory with its catalogue scan.
+    // What a check asks. By default: available(); the inventory on the utility pool; then the
+    // catalogue scan of the listed apps. Without a scan, the inventory's own records and note
+    // stand.
     struct Sources
     {
         // Homebrew's outdated list; a failure counts as no Homebrew result.
         std::function<QFuture<QList<AppUpdateItem>>()> homebrew;
         std::function<QFuture<Inventory>()> inventory;
+        std::function<QFuture<InstalledUpdates::Scan>(const QList<InstalledUpdates::App> &)> scan;
     };
     // Reports one install step (its text and, when known, its progress from 0 to 1); may be
     // called from any thread.
-    using Report = std::function<void(const QString &step, std::optional<double> fraction)>;
+    using Report = AppUpdateInstaller::Report;
     // Installs one update; fails with an exception whose text is reported.
     using Installer = std::function<QFuture<void>(const AppUpdateItem &item, Report report)>;
 
@@ -94,18 +95,23 @@ public:
     // The updates Kelvo can install: not pinned, from Homebrew or a direct download, not ignored.
     QList<AppUpdateItem> eligible() const;
 
-    // Whether Kelvo may download the update itself. Without the update installer no update is.
+    // Whether Kelvo may download the website update itself (AppUpdateInstaller::direct).
     static bool direct(const AppUpdateItem &item);
     // "Kelvo engine" for the engine's own formula "mole", else the item's name.
     static QString label(const AppUpdateItem &item);
+    // The line an install failure leaves in the summary: the label, " — " and the first 200
+    // characters of the description's first line holding "error:" in any case (else the whole
+    // description).
+    static QString errorLine(const AppUpdateItem &item, const QString &description);
 
     // One check; the future finishes when its results are published. Does not test busy().
     QFuture<void> refresh();
     // Installs the items one after the other with `run` (none: the installer), then checks
-    // again. Returns at once while busy, for an empty list, or when an item is not eligible.
+    // again and leaves the summary in result(). Returns at once, changing nothing, while busy,
+    // for an empty list, or when an item is not, field for field, an entry of eligible().
     QFuture<void> install(const QList<AppUpdateItem> &items, Installer run = {});
     // Puts the update's id into the ignored set, or takes it out when it is there, and stores
-    // the set.
+    // the whole set.
     void ignore(const AppUpdateItem &item);
 
     // Tests replace what a check asks and what installs an update.
@@ -116,9 +122,12 @@ signals:
     void changed();
 
 private:
-    QFuture<void> installNext(QList<AppUpdateItem> items, qsizetype index, Installer run,
-                              int completed, QStringList errors);
-    void finishInstall(const QList<AppUpdateItem> &items, int completed, const QStringList &errors);
+    struct Run;
+    void installNext(std::shared_ptr<Run> run);
+    void finishInstall(std::shared_ptr<Run> run);
+    void publishCheck(const QList<AppUpdateItem> &website, const QString &catalogueNote,
+                      const std::optional<QList<AppUpdateItem>> &homebrew,
+                      const QString &homebrewNote);
 
     QList<AppUpdateItem> m_updates;
     bool m_isChecking = false;

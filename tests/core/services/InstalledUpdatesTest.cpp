@@ -2,8 +2,8 @@
 
 #include "core/cli/CLIError.h"
 #include "core/services/WebTransfer.h"
-#include "platform/PropertyList.h"
 #include "platform/SystemTools.h"
+#include "support/AppBundles.h"
 #include "support/AsyncWait.h"
 #include "support/CaseNames.h"
 #include "support/LocalHttpServer.h"
@@ -21,28 +21,6 @@ namespace {
 
 using test::LocalHttpServer;
 namespace IU = InstalledUpdates;
-
-QVariantMap info(const QString &identifier, const QString &version)
-{
-    QVariantMap plist;
-    if (!identifier.isEmpty()) {
-        plist.insert(QStringLiteral("CFBundleIdentifier"), identifier);
-    }
-    if (!version.isEmpty()) {
-        plist.insert(QStringLiteral("CFBundleShortVersionString"), version);
-    }
-    return plist;
-}
-
-void makeBundle(const QString &path, const QByteArray &infoPlist)
-{
-    test::writeFile(path + QStringLiteral("/Contents/Info.plist"), infoPlist);
-}
-
-void makeBundle(const QString &path, const QVariantMap &plist, bool binary = false)
-{
-    makeBundle(path, binary ? *PropertyList::toBinary(plist) : *PropertyList::toXml(plist));
-}
 
 // An XML Info.plist of exactly `size` bytes, padded inside a string value.
 QByteArray paddedInfo(const QString &identifier, qsizetype size)
@@ -77,25 +55,26 @@ struct InventoryFixture : ::testing::Test
 TEST_F(InventoryFixture, ListsTheTopLevelBundlesInTheFileManagersOrder)
 {
     const QString a = applications + QLatin1Char('/');
-    makeBundle(a + "App 10.app", info("com.example.ten", "10"));
-    makeBundle(a + "App 2.app", info("com.example.two", "2"), true);
-    makeBundle(a + "Sub/Nested.app", info("com.example.nested", "1"));
-    makeBundle(a + "Shout.APP", info("com.example.shout", "1"));
-    makeBundle(a + "Kelvo.app", info("app.kelvo.mac", "1"));
-    makeBundle(a + "Mole.app", info("com.zenfo.MoleApp", "1"));
-    makeBundle(a + "Store.app", info("com.example.store", "3"));
+    test::makeAppBundle(a + "App 10.app", test::bundleInfo("com.example.ten", "10"));
+    test::makeAppBundle(a + "App 2.app", test::bundleInfo("com.example.two", "2"), true);
+    test::makeAppBundle(a + "Sub/Nested.app", test::bundleInfo("com.example.nested", "1"));
+    test::makeAppBundle(a + "Shout.APP", test::bundleInfo("com.example.shout", "1"));
+    test::makeAppBundle(a + "Kelvo.app", test::bundleInfo("app.kelvo.mac", "1"));
+    test::makeAppBundle(a + "Mole.app", test::bundleInfo("com.zenfo.MoleApp", "1"));
+    test::makeAppBundle(a + "Store.app", test::bundleInfo("com.example.store", "3"));
     test::writeFile(a + "Store.app/Contents/_MASReceipt/receipt", "receipt");
-    makeBundle(a + "Just Under.app", paddedInfo("com.example.under", 1048575));
-    makeBundle(a + "At Bound.app", paddedInfo("com.example.bound", 1048576));
-    makeBundle(a + "No Version.app", info("com.example.noversion", ""));
-    makeBundle(a + "No Identifier.app", info("", "1"));
-    makeBundle(a + "Number Version.app", QVariantMap{{"CFBundleIdentifier", "com.example.number"},
-                                                     {"CFBundleShortVersionString", 2}});
-    makeBundle(a + "Broken.app", QByteArray("<plist><dict>"));
-    makeBundle(a + ".Hidden.app", info("com.example.hidden", "1"));
+    test::makeAppBundle(a + "Just Under.app", paddedInfo("com.example.under", 1048575));
+    test::makeAppBundle(a + "At Bound.app", paddedInfo("com.example.bound", 1048576));
+    test::makeAppBundle(a + "No Version.app", test::bundleInfo("com.example.noversion", ""));
+    test::makeAppBundle(a + "No Identifier.app", test::bundleInfo("", "1"));
+    test::makeAppBundle(a + "Number Version.app",
+                        QVariantMap{{"CFBundleIdentifier", "com.example.number"},
+                                    {"CFBundleShortVersionString", 2}});
+    test::makeAppBundle(a + "Broken.app", QByteArray("<plist><dict>"));
+    test::makeAppBundle(a + ".Hidden.app", test::bundleInfo("com.example.hidden", "1"));
     test::writeFile(a + "File.app", "not a folder");
     QDir().mkpath(a + "Empty.app");
-    makeBundle(homeApplications + "/Mine.app", info("com.example.mine", "4"));
+    test::makeAppBundle(homeApplications + "/Mine.app", test::bundleInfo("com.example.mine", "4"));
 
     const QList<IU::App> apps = IU::inventory();
     QStringList names;
@@ -479,11 +458,12 @@ TEST_F(InventoryFixture, InstalledAppsMeetTheLocalCatalogue)
             R"({"token":"discord","version":"0.0.320","homepage":"https://discord.com/"},)"
             R"({"token":"slack","version":"4.0","homepage":"https://slack.com/"}])"));
     const QString a = applications + QLatin1Char('/');
-    makeBundle(a + "Firefox.app", info("org.mozilla.firefox", "127.0"));
-    makeBundle(a + "Discord.app", info("com.hnc.Discord", "0.0.300"));
+    test::makeAppBundle(a + "Firefox.app", test::bundleInfo("org.mozilla.firefox", "127.0"));
+    test::makeAppBundle(a + "Discord.app", test::bundleInfo("com.hnc.Discord", "0.0.300"));
     test::writeFile(a + "Discord.app/Contents/_MASReceipt/receipt", "receipt");
-    makeBundle(homeApplications + "/Slack.app", info("com.tinyspeck.slackmacgap", "4.0"));
-    makeBundle(a + "Other.app", info("com.example.other", "1.0"));
+    test::makeAppBundle(homeApplications + "/Slack.app",
+                        test::bundleInfo("com.tinyspeck.slackmacgap", "4.0"));
+    test::makeAppBundle(a + "Other.app", test::bundleInfo("com.example.other", "1.0"));
 
     const QList<IU::App> apps = IU::inventory();
     ASSERT_EQ(apps.size(), 4);
