@@ -66,7 +66,8 @@ public:
         // Homebrew's outdated list; a failure counts as no Homebrew result.
         std::function<QFuture<QList<AppUpdateItem>>()> homebrew;
         std::function<QFuture<Inventory>()> inventory;
-        std::function<QFuture<InstalledUpdates::Scan>(const QList<InstalledUpdates::App> &)> scan;
+        std::function<QFuture<InstalledUpdates::Scan>(const QList<InstalledUpdates::App> &)> scan =
+            {};
     };
     // Reports one install step (its text and, when known, its progress from 0 to 1); may be
     // called from any thread.
