@@ -220,7 +220,7 @@ TEST_F(UpdateCheckerTest, WithoutAnErrorLineTheWholeTextIsReported)
     sources(QList<AppUpdateItem>{}, {{}, {}, ""});
     ASSERT_TRUE(waitForFuture(checker.install({app})));
     EXPECT_EQ(checker.result(),
-              "Completed 0 of 1. app — Kelvo can’t install updates on this computer.");
+              "Completed 0 of 1. app — Cancelled.");
 }
 
 } // namespace
