@@ -5,11 +5,8 @@
 namespace kelvo {
 
 // Kelvo's own login item: whether the desktop opens Kelvo when the user logs in. Tests put a
-// fake in place of the one for this app.
-//
-// Here it is the XDG autostart entry "app.kelvo.mac.desktop" in $XDG_CONFIG_HOME/autostart
-// (~/.config/autostart when unset): present and not hidden means enabled, anything else not
-// registered. This desktop never asks the user to approve it.
+// fake in place of the one for this app. On this desktop it is an XDG autostart entry
+// (AutostartLoginItem); approval is never required here.
 class LoginItemService
 {
 public:
@@ -18,13 +15,15 @@ public:
     virtual ~LoginItemService() = default;
 
     virtual Status status() = 0;
+    // Open Kelvo at login from now on. Throws FileSystemError with the reason when it cannot.
+    virtual void registerItem() = 0;
+    // Stop opening Kelvo at login; done when it was not registered. Throws FileSystemError.
+    virtual void unregisterItem() = 0;
 
+    // The service for the running app.
     static LoginItemService &mainApp();
     // Replaces the app's service until called again with nullptr (tests only).
     static void setMainAppForTesting(LoginItemService *service);
-
-    // Where this desktop's autostart entry for Kelvo lives.
-    static QString autostartEntryPath();
 };
 
 } // namespace kelvo

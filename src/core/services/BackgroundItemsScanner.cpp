@@ -255,10 +255,7 @@ QList<StartupItem> filePass(const LaunchdState &launchd)
             }
         }
     }
-    const LocalizedOrder order;
-    std::stable_sort(items.begin(), items.end(), [&](const StartupItem &a, const StartupItem &b) {
-        return order(a.name, b.name);
-    });
+    sortByName(items);
     return items;
 }
 
@@ -278,6 +275,14 @@ QFuture<QList<StartupItem>> scanStartupApps(const StartupToolLimits &limits)
                                  return launchd;
                              })
         .then(pools::utility(), [](const LaunchdState &launchd) { return filePass(launchd); });
+}
+
+void sortByName(QList<StartupItem> &items)
+{
+    const LocalizedOrder order;
+    std::stable_sort(items.begin(), items.end(), [&](const StartupItem &a, const StartupItem &b) {
+        return order(a.name, b.name);
+    });
 }
 
 QString userAgents()

@@ -28,6 +28,9 @@ std::optional<QVariantMap> plist(const QString &path);
 // pool; never fails (whatever cannot be read is left out).
 QFuture<QList<StartupItem>> scanStartupApps(const StartupToolLimits &limits = {});
 
+// The startup list's order: by name, numbers by value, case ignored; equal names keep their order.
+void sortByName(QList<StartupItem> &items);
+
 // The user's own "Library/LaunchAgents", fixed for the life of the process.
 QString userAgents();
 
@@ -61,5 +64,22 @@ void rememberLoginApp(const QString &bundlePath);
 // snapshot shows it. Every refusal and unconfirmed change throws CLIError::adminRequired
 // ("macOS couldn’t confirm this change. Check Login Items in System Settings.").
 void changeLogin(bool on, const StartupItem &item);
+
+// The system's background-task registrations ("/usr/bin/sfltool" "dumpbtm", standard output
+// only) of the real user and the system's own ids, in report order, each marked "Managed by
+// macOS" (so never switchable). Runner failures reach the caller unchanged; a report without
+// a single "Records for UID" section fails with CLIError::adminRequired("macOS didn’t return a
+// login item report.").
+QFuture<QList<StartupItem>> detailedItems(const StartupToolLimits &limits = {});
+
+// The records of the report's sections for `uid`, "-2" and "0" that name a file URL; Kelvo's
+// own and the engine's app left out.
+QList<StartupItem> parseReport(const QString &report, quint32 uid);
+
+// The scan with the report's records whose paths still exist: a record replaces the helper
+// summary of its app bundle, and is left out when the scan lists the same id, or the same
+// path on the same side of login item or not. Sorted by name like the scan. Reads the file
+// system.
+QList<StartupItem> merge(const QList<StartupItem> &scan, const QList<StartupItem> &report);
 
 } // namespace kelvo::BackgroundItemsScanner

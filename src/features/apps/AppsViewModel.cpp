@@ -8,10 +8,13 @@
 #include "core/models/TextLines.h"
 #include "core/safety/OperationLogStore.h"
 #include "core/services/AppLeftoverScanner.h"
+#include "core/services/BackgroundItemsScanner.h"
+#include "core/services/StartupBackgroundToggle.h"
 #include "core/services/UpdateChecker.h"
 
 #include <QFileInfo>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kelvo {
 namespace {
@@ -469,6 +472,124 @@ QFuture<void> AppsViewModel::finishRemoval(const QList<SoftwareApp> &apps,
                                         TextLines::prefixCharacters(self->m_status, 200));
         end();
     });
+}
+
+// --- startup ---
+
+QFuture<void> AppsViewModel::refreshStartup()
+{
+    if (m_startupBusy) {
+        return QtFuture::makeReadyFuture();
+    }
+    m_startupBusy = true;
+    m_kelvoLogin = LoginItemService::mainApp().status();
+    emit changed();
+    auto self = shared_from_this();
+    return BackgroundItemsScanner::scanStartupApps(m_toolLimits)
+        .then(pools::utility(),
+              [detailed = m_detailed](const QList<StartupItem> &scan) {
+                  // The merge looks at the file system: not on the GUI thread.
+                  return BackgroundItemsScanner::merge(scan, detailed);
+              })
+        .then(this, [self](QFuture<QList<StartupItem>> merged) {
+            if (succeeded(merged)) {
+                self->m_startupItems = merged.result();
+            }
+            self->m_startupBusy = false;
+            emit self->changed();
+        });
+}
+
+QFuture<void> AppsViewModel::chooseLoginApp()
+{
+    const std::optional<QString> chosen = m_chooseApp ? m_chooseApp() : std::nullopt;
+    if (!chosen) {
+        return QtFuture::makeReadyFuture();
+    }
+    try {
+        BackgroundItemsScanner::rememberLoginApp(*chosen);
+    } catch (...) {
+        m_startupStatus = describeFailure(std::current_exception());
+        emit changed();
+        return QtFuture::makeReadyFuture();
+    }
+    m_startupStatus = QStringLiteral("Added to the list. Turn the switch on to launch at login.");
+    emit changed();
+    return refreshStartup();
+}
+
+QFuture<void> AppsViewModel::inspectRegistrations()
+{
+    if (m_startupBusy) {
+        return QtFuture::makeReadyFuture();
+    }
+    m_startupBusy = true;
+    m_startupStatus = QStringLiteral("Reading macOS registrations…");
+    emit changed();
+    auto self = shared_from_this();
+    return BackgroundItemsScanner::detailedItems(m_toolLimits)
+        .then(this,
+              [self](QFuture<QList<StartupItem>> report) {
+                  if (succeeded(report)) {
+                      self->m_detailed = report.result();
+                      self->m_startupStatus =
+                          QStringLiteral("Scan complete. macOS-managed entries are a snapshot.");
+                  } else {
+                      // The records of an earlier full scan stay.
+                      self->m_startupStatus = QStringLiteral(
+                          "Full scan unavailable. You can retry or open Login Items Settings.");
+                  }
+                  return self->endStartupOperation();
+              })
+        .unwrap();
+}
+
+QFuture<void> AppsViewModel::changeStartup(bool allowed, const std::optional<StartupItem> &item)
+{
+    if (m_startupBusy) {
+        return QtFuture::makeReadyFuture();
+    }
+    m_startupBusy = true;
+    m_startupStatus.clear();
+    emit changed();
+    auto self = shared_from_this();
+    QFuture<QString> outcome;
+    if (item) {
+        outcome = StartupBackgroundToggle::setAllowed(allowed, *item, m_toolLimits).then([] {
+            return QStringLiteral("Saved for the next login. Running apps are unchanged.");
+        });
+    } else {
+        // The entry is written with an fsync: off the GUI thread.
+        outcome = QtConcurrent::run(pools::utility(), [allowed] {
+            LoginItemService &login = LoginItemService::mainApp();
+            if (allowed) {
+                login.registerItem();
+            } else {
+                login.unregisterItem();
+            }
+            return login.status() == LoginItemService::Status::RequiresApproval
+                       ? QStringLiteral("Approve Kelvo in Login Items.")
+                       : QStringLiteral("Kelvo login preference updated.");
+        });
+    }
+    return outcome
+        .then(this,
+              [self](QFuture<QString> finished) {
+                  try {
+                      self->m_startupStatus = resultOf(finished);
+                  } catch (...) {
+                      self->m_startupStatus = describeFailure(std::current_exception());
+                  }
+                  return self->endStartupOperation();
+              })
+        .unwrap();
+}
+
+QFuture<void> AppsViewModel::endStartupOperation()
+{
+    m_startupBusy = false;
+    emit changed();
+    return refreshStartup();
 }
 
 } // namespace kelvo

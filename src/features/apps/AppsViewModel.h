@@ -61,12 +61,15 @@ public:
     // `withPersonalData` the removal started with; true lets the engine proceed.
     using ConfirmRemoval =
         std::function<bool(const QList<SoftwareApp> &apps, bool permanent, bool withPersonalData)>;
+    // Lets the user pick an app bundle to add to the startup list; nothing when cancelled.
+    using ChooseApp = std::function<std::optional<QString>()>;
 
     // Reads Kelvo's own login-item status once; starts no work.
     static std::shared_ptr<AppsViewModel> create(ShowAlert alert = {});
     ~AppsViewModel() override;
 
     void setRemovalAlert(ShowAlert alert) { m_alert = std::move(alert); }
+    void setAppChooser(ChooseApp chooser) { m_chooseApp = std::move(chooser); }
 
     // --- fields ---
     Pane pane() const { return m_pane; }
@@ -124,6 +127,19 @@ public:
     // only when nothing changed since the preview.
     QFuture<void> performRemoval(ConfirmRemoval confirm);
 
+    // --- startup ---
+    // Rescans the startup list (merged with the last full scan's records) and re-reads
+    // Kelvo's own login item; returns at once while a startup operation runs.
+    QFuture<void> refreshStartup();
+    // Asks for an app and lists it as a login app that is switched off, then rescans.
+    QFuture<void> chooseLoginApp();
+    // Reads the system's background-task registrations, keeps them for every later rescan,
+    // then rescans. A failure keeps the records of the last full scan.
+    QFuture<void> inspectRegistrations();
+    // Switches a listed item, or Kelvo's own login item when there is none, then rescans.
+    // Dropped while another startup operation runs.
+    QFuture<void> changeStartup(bool allowed, const std::optional<StartupItem> &item);
+
     // --- seams for tests ---
     void setSettleDelay(std::chrono::milliseconds delay) { m_settle = delay; }
     void setRemovalLimits(const MoleCLI::UninstallLimits &limits) { m_removalLimits = limits; }
@@ -143,6 +159,8 @@ private:
                       bool permanent, const ConfirmRemoval &confirm);
     QFuture<void> finishRemoval(const QList<SoftwareApp> &apps,
                                 const std::optional<QString> &message);
+    // Ends a startup operation with a rescan.
+    QFuture<void> endStartupOperation();
 
     Pane m_pane = Pane::Uninstall;
     QList<SoftwareApp> m_apps;
@@ -167,6 +185,7 @@ private:
     QList<StartupItem> m_detailed;
 
     ShowAlert m_alert;
+    ChooseApp m_chooseApp;
     std::chrono::milliseconds m_settle{240};
     MoleCLI::UninstallLimits m_removalLimits;
     StartupToolLimits m_toolLimits;
