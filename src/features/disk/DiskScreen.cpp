@@ -1,12 +1,13 @@
 #include "features/disk/DiskScreen.h"
 
-#include "design/UnavailableScreen.h"
+#include "features/disk/DiskView.h"
+#include "features/disk/DiskViewModel.h"
 
 namespace kelvo::DiskScreen {
 
-QWidget *build(AppState &, QWidget *parent)
+QWidget *build(AppState &state, QWidget *parent)
 {
-    auto *screen = new UnavailableScreen(QStringLiteral("Disk"), {}, parent);
+    auto *screen = new DiskView(DiskViewModel::create(), state, parent);
     screen->setObjectName(QStringLiteral("screen-disk"));
     return screen;
 }

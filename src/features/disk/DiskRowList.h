@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/models/AnalyzeEntry.h"
+
+#include <QListView>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace kelvo {
+
+// The Disk map sidebar's list: one 45-point row per entry (symbol, name and size, the
+// "Insight" badge, a trailing symbol by mode), tinted when selected or under the pointer,
+// with the entry's path as its tooltip and "Show in Finder" in its menu. Rows are painted by
+// one delegate, so a folder of any size costs only the rows in view.
+class DiskRowList : public QListView
+{
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 45;
+    static constexpr int kRowSpacing = 3;
+
+    explicit DiskRowList(QWidget *parent = nullptr);
+
+    void setRows(const QList<AnalyzeEntry> &rows);
+    void setSelection(bool selecting, const QSet<QString> &selected);
+    void setHover(const std::optional<QString> &path);
+    void setOnActivate(std::function<void(const AnalyzeEntry &)> activate);
+    void setOnReveal(std::function<void(const QString &)> reveal);
+
+    const QList<AnalyzeEntry> &rows() const;
+    bool selecting() const { return m_selecting; }
+    const QSet<QString> &selectedPaths() const { return m_selected; }
+    const std::optional<QString> &hover() const { return m_hover; }
+    // The trailing symbol of a row in the present mode.
+    QString trailingSymbol(const AnalyzeEntry &entry) const;
+    // The row's fill opacity over the accent: selected, else hovered, else none.
+    qreal fillOpacity(const AnalyzeEntry &entry) const;
+    // The row menu, as it is offered for the entry.
+    QMenu *menuFor(const AnalyzeEntry &entry, QWidget *parent);
+
+signals:
+    void hoverChanged(const std::optional<QString> &path);
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void hoverTo(const std::optional<QString> &path);
+
+    class Model;
+    Model *m_model;
+    bool m_selecting = false;
+    QSet<QString> m_selected;
+    std::optional<QString> m_hover;
+    std::function<void(const AnalyzeEntry &)> m_activate;
+    std::function<void(const QString &)> m_reveal;
+};
+
+} // namespace kelvo
