@@ -324,6 +324,7 @@ QWidget *DiskView::buildMapPane()
     wellLayout->addWidget(m_mapPages);
 
     m_progressPage = new QWidget;
+    m_progressPage->setObjectName(QStringLiteral("disk-progress-page"));
     auto *progress = column(m_progressPage, 14);
     progress->addStretch(1);
     auto *spinnerRow = row(8);
@@ -463,6 +464,9 @@ void DiskView::refreshGrowth()
 {
     while (QLayoutItem *item = m_sectionLayout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
+            // Out of the screen at once; deleted once any click on it has returned.
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -504,10 +508,11 @@ void DiskView::refreshGrowth()
 
 void DiskView::scanIfNeeded()
 {
-    if (!m_state.moleAvailable() || !m_model->entries().isEmpty()) {
+    // A scan already under way (this one's or another's) is left to finish: dropping it for
+    // a new one that the busy model refuses would leave the screen empty.
+    if (!m_state.moleAvailable() || !m_model->entries().isEmpty() || m_model->busy()) {
         return;
     }
-    // The start-up scan of this run; an earlier one is replaced.
     *m_gone = true;
     m_gone = std::make_shared<bool>(false);
     m_model->scan(std::nullopt, m_gone);
