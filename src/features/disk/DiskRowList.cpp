@@ -130,12 +130,6 @@ private:
     DiskRowList *m_list;
 };
 
-QString escaped(const QString &text)
-{
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
-
 } // namespace
 
 DiskRowList::DiskRowList(QWidget *parent) : QListView(parent), m_model(new Model(this))
@@ -281,7 +275,8 @@ bool DiskRowList::viewportEvent(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
         if (index.isValid()) {
-            QToolTip::showText(help->globalPos(), escaped(m_model->rows.at(index.row()).path),
+            QToolTip::showText(help->globalPos(),
+                               DiskTreemap::plainTooltip(m_model->rows.at(index.row()).path),
                                viewport(), visualRect(index));
         } else {
             QToolTip::hideText();

@@ -143,13 +143,6 @@ QAccessibleInterface *treemapAccessible(const QString &className, QObject *objec
     return nullptr;
 }
 
-QString escaped(const QString &text)
-{
-    // Tooltips take markup when it looks like markup; a file name never is.
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
-
 } // namespace
 
 QList<DiskTreemap::Tile> DiskTreemap::layout(const QList<AnalyzeEntry> &entries, const QRectF &area)
@@ -197,6 +190,12 @@ QString DiskTreemap::tooltip(const AnalyzeEntry &entry)
 QString DiskTreemap::accessibleName(const AnalyzeEntry &entry)
 {
     return entry.name + QStringLiteral(", ") + sizeText(entry);
+}
+
+QString DiskTreemap::plainTooltip(const QString &text)
+{
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 DiskTreemap::DiskTreemap(QWidget *parent) : QWidget(parent)
@@ -366,8 +365,8 @@ bool DiskTreemap::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         if (const std::optional<qsizetype> at = tileAt(help->pos())) {
             const Tile &tile = tiles().at(*at);
-            QToolTip::showText(help->globalPos(), escaped(tooltip(m_entries.at(tile.index))), this,
-                               tile.frame.toAlignedRect());
+            QToolTip::showText(help->globalPos(), plainTooltip(tooltip(m_entries.at(tile.index))),
+                               this, tile.frame.toAlignedRect());
         } else {
             QToolTip::hideText();
             event->ignore();

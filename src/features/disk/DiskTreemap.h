@@ -46,6 +46,8 @@ public:
     // The tooltip and the accessible name of a tile.
     static QString tooltip(const AnalyzeEntry &entry);
     static QString accessibleName(const AnalyzeEntry &entry);
+    // Outside text (a name, a path) as a tooltip that shows it as written, never as markup.
+    static QString plainTooltip(const QString &text);
 
     explicit DiskTreemap(QWidget *parent = nullptr);
 

@@ -11,10 +11,10 @@
 #include "design/TextStyle.h"
 #include "design/ThemeContext.h"
 #include "design/ThemedLabel.h"
+#include "design/WarningAlert.h"
 #include "features/disk/DiskControls.h"
 #include "features/disk/DiskRowList.h"
 #include "features/disk/DiskTreemap.h"
-#include "features/sweep/SweepView.h"
 #include "platform/FileReveal.h"
 #include "platform/Workspace.h"
 #include "state/AppState.h"
@@ -22,7 +22,6 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
@@ -533,12 +532,8 @@ bool DiskView::ask(const DiskViewModel::Confirmation &question)
     if (m_confirm) {
         return m_confirm(question);
     }
-    std::unique_ptr<QMessageBox> alert = SweepView::buildAlert(
-        {question.message, question.informativeText, question.buttons, {}}, window());
-    alert->exec();
-    // The second button confirms; the first is Cancel.
-    return alert->clickedButton() &&
-           alert->buttonRole(alert->clickedButton()) == QMessageBox::AcceptRole;
+    return WarningAlert::ask(question.message, question.informativeText, question.buttons,
+                             window());
 }
 
 void DiskView::resizeEvent(QResizeEvent *event)

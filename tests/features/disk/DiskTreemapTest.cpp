@@ -105,6 +105,9 @@ TEST(DiskTreemap, TextsOfATile)
     EXPECT_EQ(DiskTreemap::symbolFor(entry("/h/f", 7, true), false), "folder.fill");
     EXPECT_EQ(DiskTreemap::symbolFor(entry("/h/g", 7, false), false), "doc.fill");
     EXPECT_EQ(DiskTreemap::symbolFor(entry("/h/g", 7, false), true), "checkmark.circle.fill");
+    // A name that looks like markup is shown as written.
+    const QString tip = DiskTreemap::plainTooltip(QStringLiteral("<b>x</b> & y"));
+    EXPECT_TRUE(tip.contains("&lt;b&gt;x&lt;/b&gt; &amp; y")) << tip.toStdString();
 }
 
 // The widget: its tiles, hover, tap and the borders it paints.
