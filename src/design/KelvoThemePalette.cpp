@@ -92,6 +92,10 @@ QColor KelvoThemePalette::hue(Hue hue)
         return opaque(0xF5950F);
     case Hue::Cyan:
         return opaque(0x3AB4E8);
+    case Hue::Green:
+        return opaque(0x34C759);
+    case Hue::Red:
+        return opaque(0xFF3B30);
     }
     return opaque(0x808080);
 }

@@ -31,7 +31,7 @@ struct KelvoThemePalette
     static KelvoThemePalette palette(WeatherTheme theme, bool isDay);
 
     // Named hues that do not follow the weather (category tiles and the like).
-    enum class Hue { Purple, Indigo, Pink, Blue, Teal, Orange, Cyan };
+    enum class Hue { Purple, Indigo, Pink, Blue, Teal, Orange, Cyan, Green, Red };
     static QColor hue(Hue hue);
 };
 

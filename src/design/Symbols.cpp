@@ -76,6 +76,7 @@ const QHash<QString, char32_t> kTable = {
     {QStringLiteral("eye"), 0xe8f4},                       // visibility
     {QStringLiteral("folder"), 0xe2c8},                    // folder_open
     {QStringLiteral("folder.fill"), 0xe2c7},               // folder
+    {QStringLiteral("forward.fill"), 0xe01f},              // fast_forward
     {QStringLiteral("gauge.with.needle"), 0xe9e4},         // speed
     {QStringLiteral("gearshape"), 0xe8b8},                 // settings
     {QStringLiteral("gearshape.2.fill"), 0xf05e},          // settings_suggest

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 
@@ -56,9 +57,16 @@ std::unique_ptr<QMessageBox> build(const QString &message, const QString &inform
 bool ask(const QString &message, const QString &informativeText, const QStringList &buttons,
          QWidget *parent)
 {
-    std::unique_ptr<QMessageBox> alert = build(message, informativeText, buttons, parent);
+    // The parent may go while the alert is up (a screen dropped by a tab switch); it then
+    // takes the alert with it, which counts as no answer.
+    QPointer<QMessageBox> alert = build(message, informativeText, buttons, parent).release();
     alert->exec();
-    return proceeded(*alert);
+    if (!alert) {
+        return false;
+    }
+    const bool answer = proceeded(*alert);
+    delete alert.data();
+    return answer;
 }
 
 bool proceeded(const QMessageBox &alert)

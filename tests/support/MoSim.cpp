@@ -24,8 +24,9 @@ MoSim MoSim::install(const QString &home)
     QFile::setPermissions(sim.path,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     writeFile(sim.home + QStringLiteral("/.mo-sim/sandbox"), "kelvo test sandbox\n");
-    // A fresh install counts its status runs from the first again.
+    // A fresh install counts its status runs and maintenance previews from the first again.
     QFile::remove(sim.home + QStringLiteral("/.mo-sim/status-runs"));
+    QFile::remove(sim.home + QStringLiteral("/.mo-sim/optimize-dry-runs"));
     return sim;
 }
 
@@ -61,6 +62,18 @@ QJsonObject MoSim::lastRun() const
 {
     const QJsonArray runs = log();
     return runs.isEmpty() ? QJsonObject() : runs.last().toObject();
+}
+
+QList<QJsonObject> MoSim::runsOf(const QStringList &args) const
+{
+    QList<QJsonObject> runs;
+    for (const QJsonValue &run : log()) {
+        if (run.toObject().value(QStringLiteral("args")).toArray() ==
+            QJsonArray::fromStringList(args)) {
+            runs.append(run.toObject());
+        }
+    }
+    return runs;
 }
 
 void MoSim::clearLog() const

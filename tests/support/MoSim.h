@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,8 @@ struct MoSim
     // Every run the stand-in logged, oldest first: {"args", "env", "stdin", ...}.
     QJsonArray log() const;
     QJsonObject lastRun() const;
+    // The logged runs with exactly these arguments, oldest first.
+    QList<QJsonObject> runsOf(const QStringList &args) const;
     void clearLog() const;
 };
 

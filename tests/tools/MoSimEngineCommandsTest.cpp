@@ -296,6 +296,63 @@ TEST(MoSimOptimizeTest, DryRunAndRealRun)
               QByteArray("➤ Disk\n• Trim\n"));
 }
 
+// The machine line and the closing count in both dialects, and the scenario's changes: from
+// the n-th dry run on a changed plan, a plan that would apply nothing, a failing real run.
+TEST(MoSimOptimizeTest, PreviewLinesAndScenarios)
+{
+    const MoSim sim = MoSim::install();
+    const QStringList dryRun{QStringLiteral("optimize"), QStringLiteral("--dry-run")};
+    for (const char *dialect : {"classic", "current"}) {
+        SCOPED_TRACE(dialect);
+        const bool current = std::string(dialect) == "current";
+        const QString classicLine = QStringLiteral("  • Flush DNS cache\n");
+        const QString changedLine =
+            current ? QStringLiteral("  → DNS cache flushed and mDNSResponder restarted\r\n")
+                    : QStringLiteral("  • Flush DNS cache and restart mDNSResponder\n");
+        const QString plainLine =
+            current ? QStringLiteral("  → DNS cache flushed\r\n") : classicLine;
+        sim.setScenario(
+            {{QStringLiteral("dialect"), QString::fromLatin1(dialect)},
+             {QStringLiteral("color"), false},
+             {QStringLiteral("optimize"), QJsonObject{{QStringLiteral("changeFromDryRun"), 2}}}});
+        QFile::remove(sim.home + QStringLiteral("/.mo-sim/optimize-dry-runs"));
+        SimRun run = runSim(sim, dryRun);
+        EXPECT_EQ(run.exitCode, current ? 1 : 0);
+        EXPECT_TRUE(run.out.contains("⚙ macOS")) << run.out.constData();
+        EXPECT_TRUE(
+            run.out.contains(current ? "Would apply 3 optimizations\r\n" : "Would apply 3 tasks\n"))
+            << run.out.constData();
+        EXPECT_TRUE(run.out.contains("✗ ") && run.out.contains("permission denied"));
+        EXPECT_TRUE(run.out.contains("◎ ") && run.out.contains("→ "));
+        EXPECT_TRUE(QString::fromUtf8(run.out).contains(plainLine));
+        for (int again = 0; again < 2; ++again) {
+            run = runSim(sim, dryRun);
+            EXPECT_TRUE(QString::fromUtf8(run.out).contains(changedLine)) << run.out.constData();
+        }
+
+        sim.setScenario(
+            {{QStringLiteral("dialect"), QString::fromLatin1(dialect)},
+             {QStringLiteral("optimize"), QJsonObject{{QStringLiteral("applyNothing"), true}}}});
+        run = runSim(sim, dryRun);
+        EXPECT_TRUE(
+            run.out.contains(current ? "Would apply 0 optimizations" : "Would apply 0 tasks"));
+        EXPECT_TRUE(run.out.contains("Flush DNS cache") || run.out.contains("DNS cache flushed"));
+
+        const QString cache =
+            sim.home + QStringLiteral("/Library/Caches/com.apple.QuickLook.thumbnailcache");
+        kelvo::test::writeFile(cache + QStringLiteral("/index.sqlite"), "thumbs");
+        sim.setScenario({{QStringLiteral("dialect"), QString::fromLatin1(dialect)},
+                         {QStringLiteral("optimize"),
+                          QJsonObject{{QStringLiteral("runExit"), 5},
+                                      {QStringLiteral("runMessage"),
+                                       QStringLiteral("Maintenance needs an administrator.")}}}});
+        run = runSim(sim, {QStringLiteral("optimize")}, "y\n");
+        EXPECT_EQ(run.exitCode, 5);
+        EXPECT_TRUE(run.out.contains("Maintenance needs an administrator."));
+        EXPECT_TRUE(QFileInfo::exists(cache));
+    }
+}
+
 // The current dialect colours its text and hides the cursor while it works, but its JSON
 // documents stay plain, as the engine's JSON commands must be decoded strictly.
 TEST(MoSimDialectTest, CurrentColoursTextButNotJson)

@@ -387,15 +387,7 @@ void changeHomeForThisDryRun(const mosim::Context &ctx)
     if (!ctx.sandboxed || from <= 0) {
         return;
     }
-    const QString counter = ctx.simDir() + QStringLiteral("/clean-dry-runs");
-    QFile previous(counter);
-    int count = 1;
-    if (previous.open(QIODevice::ReadOnly)) {
-        count = previous.readAll().trimmed().toInt() + 1;
-        previous.close();
-    }
-    writeAtomically(counter, QByteArray::number(count) + '\n');
-    if (count >= from) {
+    if (ctx.countRun(QStringLiteral("clean-dry-runs")) >= from) {
         const QString folder = ctx.home + QStringLiteral("/Library/Caches/com.mosim.newcomer");
         QDir().mkpath(folder);
         QFile blob(folder + QStringLiteral("/blob"));

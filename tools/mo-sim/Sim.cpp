@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QSaveFile>
 #include <QThread>
 
 #include <cstdio>
@@ -148,6 +149,26 @@ bool Context::requireSandbox() const
     err(QStringLiteral("mo-sim: refusing to change files outside its sandbox (no %1/sandbox)\n")
             .arg(simDir()));
     return false;
+}
+
+int Context::countRun(const QString &name) const
+{
+    if (!sandboxed) {
+        return 0;
+    }
+    const QString path = simDir() + QLatin1Char('/') + name;
+    int count = 1;
+    QFile previous(path);
+    if (previous.open(QIODevice::ReadOnly)) {
+        count = previous.readAll().trimmed().toInt() + 1;
+        previous.close();
+    }
+    QSaveFile next(path);
+    if (next.open(QIODevice::WriteOnly)) {
+        next.write(QByteArray::number(count) + '\n');
+        next.commit();
+    }
+    return count;
 }
 
 } // namespace mosim

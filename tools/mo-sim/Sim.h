@@ -55,6 +55,10 @@ struct Context
     // True inside the sandbox; otherwise prints a refusal and returns false.
     bool requireSandbox() const;
 
+    // Counts one more run of a kind in ~/.mo-sim/<name> (inside the sandbox only) and returns
+    // the new count, from 1; 0 outside the sandbox.
+    int countRun(const QString &name) const;
+
     // A value of the command's options, or of the scenario, with a default.
     QJsonValue option(const QString &key) const { return options.value(key); }
 };

@@ -174,14 +174,30 @@ QFuture<QString> cleanExecute(const QString &engine)
 
 QFuture<QString> optimizeDryRun()
 {
-    return startResolved({QStringLiteral("optimize"), QStringLiteral("--dry-run")}, kDryRunLimit,
-                         false)
-        .onFailed([](const CLIError &error) {
-            if (error.kind() == CLIError::Kind::NonZeroExit && reachesDryRunEnd(error.text())) {
-                return error.text();
-            }
-            throw error;
-        });
+    return optimizeDryRunWithEngine().then(QtFuture::Launch::Sync,
+                                           [](const EngineOutput &run) { return run.output; });
+}
+
+QFuture<EngineOutput> optimizeDryRunWithEngine()
+{
+    return QtConcurrent::run(pools::userInitiated(),
+                             [] {
+                                 return invocation(
+                                     resolveEngine(),
+                                     {QStringLiteral("optimize"), QStringLiteral("--dry-run")},
+                                     kDryRunLimit, false);
+                             })
+        .then(QtFuture::Launch::Sync,
+              [](const Invocation &run) {
+                  return withEngine(run).onFailed([engine = run.engine](const CLIError &error) {
+                      if (error.kind() == CLIError::Kind::NonZeroExit &&
+                          reachesDryRunEnd(error.text())) {
+                          return EngineOutput{engine, error.text()};
+                      }
+                      throw error;
+                  });
+              })
+        .unwrap();
 }
 
 QFuture<QString> optimizeExecute(const QString &engine)

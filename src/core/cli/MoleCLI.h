@@ -41,6 +41,9 @@ QFuture<QString> cleanExecute(const QString &engine);
 // from the dry run whenever a task failed, after printing the whole preview: a non-zero exit
 // whose output reaches its "Dry Run Complete" line is a preview all the same.
 QFuture<QString> optimizeDryRun();
+// optimizeDryRun, reporting the engine it really ran: a maintenance run is tied to the
+// executable whose preview the user reviewed.
+QFuture<EngineOutput> optimizeDryRunWithEngine();
 QFuture<QString> optimizeExecute(const QString &engine);
 
 // "analyze" "--json" [path], 300 s, standard output only. The path must be absolute; any other

@@ -1,10 +1,13 @@
 #include "features/quiet/QuietMaintenanceSheet.h"
 
+#include "features/tune/MaintenanceReview.h"
+#include "features/tune/TuneViewModel.h"
+
 namespace kelvo::QuietMaintenanceSheet {
 
-QDialog *review(AppState &, QWidget *)
+QDialog *review(AppState &, QWidget *parent)
 {
-    return nullptr;
+    return new MaintenanceReview(TuneViewModel::create(), parent);
 }
 
 } // namespace kelvo::QuietMaintenanceSheet

@@ -10,7 +10,7 @@ class AppState;
 namespace QuietMaintenanceSheet {
 
 // The maintenance review the Optimize screen opens while the engine is there: a new sheet
-// with its own maintenance view model on every call. None while this build has no review.
+// with its own maintenance view model on every call.
 QDialog *review(AppState &state, QWidget *parent);
 
 } // namespace QuietMaintenanceSheet

@@ -1,12 +1,13 @@
 #include "features/tune/TuneScreen.h"
 
-#include "design/UnavailableScreen.h"
+#include "features/tune/TuneView.h"
+#include "features/tune/TuneViewModel.h"
 
 namespace kelvo::TuneScreen {
 
-QWidget *build(AppState &, QWidget *parent)
+QWidget *build(AppState &state, QWidget *parent)
 {
-    auto *screen = new UnavailableScreen(QStringLiteral("Tune"), {}, parent);
+    auto *screen = new TuneView(TuneViewModel::create(), state, parent);
     screen->setObjectName(QStringLiteral("screen-tune"));
     return screen;
 }

@@ -77,14 +77,44 @@ TEST_P(EngineDialectTest, TheMaintenancePreviewShowsEveryTask)
                                 "planned Launch Services database rebuilt",
                                 "blocked Failed to verify Spotlight index",
                                 "skipped lsregister not found",
+                                "done All preference files valid",
+                                "blocked User folder permissions: permission denied",
                                 "done No QuickLook thumbnail cache found",
                                 "skipped Knowledge database not found"}
                   : QStringList{"planned Rebuild Launch Services database",
-                                "planned Flush DNS cache", "done Spotlight index is healthy",
+                                "planned Flush DNS cache",
+                                "done Spotlight index is healthy",
+                                "blocked Repair user folder permissions: permission denied",
                                 "done No QuickLook thumbnail cache found",
+                                "planned Refresh font cache",
                                 "skipped Time Machine snapshots (not available)"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(output.contains(QChar(0x1b)), current()); // current releases colour even in a pipe
+}
+
+// The preview names the engine that ran it, also when current releases exit 1 after it.
+TEST_P(EngineDialectTest, TheMaintenancePreviewReportsTheEngineItRan)
+{
+    SystemTools::table().setOverride(
+        QStringLiteral("/usr/bin/which"),
+        test::writeScript(test::makeTempDir(QStringLiteral("which")) + QStringLiteral("/which"),
+                          QStringLiteral("exit 1\n")));
+    const QString other = test::makeTempDir(QStringLiteral("engine")) + QStringLiteral("/mo");
+    ASSERT_TRUE(QFile::copy(sim.path, other));
+    QFile::setPermissions(other, QFile::permissions(sim.path));
+    MoleCLI::setInvocationHookForTesting([&](MoleCLI::Invocation &run) { run.engine = other; });
+    QFuture<MoleCLI::EngineOutput> future = MoleCLI::optimizeDryRunWithEngine();
+    ASSERT_TRUE(test::waitForFuture(future, 30000));
+    MoleCLI::setInvocationHookForTesting({});
+    SystemTools::table().clearOverrides();
+    try {
+        const MoleCLI::EngineOutput run = future.result();
+        EXPECT_EQ(run.engine, other);
+        EXPECT_TRUE(run.output.contains(QStringLiteral("Dry Run Complete")));
+        EXPECT_TRUE(run.output.contains(QStringLiteral("⚙ macOS")));
+    } catch (const CLIError &error) {
+        FAIL() << error.errorDescription().toStdString();
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "features/quiet/QuietSelectionRing.h"
 #include "features/quiet/QuietShortcutCard.h"
 #include "features/sweep/SweepControls.h"
+#include "features/tune/MaintenanceReview.h"
 #include "platform/Accessibility.h"
 #include "state/AppState.h"
 #include "support/AsyncWait.h"
@@ -542,6 +543,29 @@ TEST_F(QuietViewTest, MaintenanceSheetWithoutAndWithTheEngine)
     reviewAvailable = false;
     click(child<BorderedButton>(QStringLiteral("quiet-maintenance")));
     EXPECT_FALSE(view->maintenance());
+    EXPECT_FALSE(view->maintenanceSheet());
+}
+
+// The screen's own services present the Tune maintenance sheet, which previews at once.
+TEST_F(QuietViewTest, TheMaintenancePreviewIsTheMaintenanceReview)
+{
+    findEngine(true);
+    stage = std::make_unique<test::Showcase>(QSize(1108, 900));
+    stage->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    view = std::make_unique<QuietView>(*controller, *state, stage.get());
+    stage->column->addWidget(view.get());
+    view->show();
+    click(child<BorderedButton>(QStringLiteral("quiet-maintenance")));
+    auto *review = qobject_cast<MaintenanceReview *>(view->maintenanceSheet());
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return review->isVisible(); }));
+    EXPECT_EQ(review->size(), QSize(MaintenanceReview::kWidth, MaintenanceReview::kHeight));
+    ASSERT_TRUE(test::waitUntil([&] { return !review->model()->busy(); }, 30000));
+    EXPECT_FALSE(review->model()->tasks().isEmpty());
+    EXPECT_TRUE(review->model()->canApply());
+    review->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return !view->maintenance(); }));
     EXPECT_FALSE(view->maintenanceSheet());
 }
 
