@@ -246,6 +246,8 @@ QWidget *TuneView::buildPlan()
         m_report->setVisible(open);
         relayoutList();
     });
+    // On the frost panel, so the report reads over any backdrop.
+    kelvoFrostPanel(m_reportGroup);
     stack->addWidget(m_reportGroup);
 
     m_rowsLayout = new QVBoxLayout;
