@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -387,7 +388,10 @@ void TuneView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshNow();
-    previewIfNeeded();
+    // Shown by Kelvo (its tab chosen), not the window coming back from the desktop.
+    if (!event->spontaneous()) {
+        previewIfNeeded();
+    }
 }
 
 void TuneView::previewIfNeeded()

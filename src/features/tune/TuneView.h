@@ -2,6 +2,7 @@
 
 #include "features/tune/TuneViewModel.h"
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 

@@ -167,7 +167,9 @@ QFuture<void> TuneViewModel::apply()
     const QString reviewedEngine = *m_engine;
     m_busy = true;
     emit changed();
-    if (!m_confirm || !m_confirm(runConfirmation())) {
+    // A copy: the screen that answers may go while its alert is up, and take its function along.
+    const Confirm confirm = m_confirm;
+    if (!confirm || !confirm(runConfirmation())) {
         m_busy = false;
         emit changed();
         return QtFuture::makeReadyFuture();

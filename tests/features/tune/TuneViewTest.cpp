@@ -23,7 +23,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -446,6 +448,30 @@ TEST_F(TuneViewTest, ARunFromTheSheetWritesTheTuneEntry)
     EXPECT_FALSE(QFileInfo::exists(thumbnailCache(sim)));
     sheet->reject();
     EXPECT_TRUE(test::waitUntil([&] { return !guard; }));
+}
+
+// The Optimize screen dropped (a tab switch) while the sheet's alert is up takes the sheet and
+// the alert with it: that is no answer, and nothing runs.
+TEST_F(TuneViewTest, ASheetDroppedWhileItsAlertIsUpRunsNothing)
+{
+    findEngine(true);
+    QPointer<MaintenanceReview> sheet = new MaintenanceReview(TuneViewModel::create(), stage.get());
+    sheet->open();
+    const std::shared_ptr<TuneViewModel> model = sheet->model();
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->isVisible() && !model->busy(); }, 30000));
+    const QString status = model->status();
+    bool alertShown = false;
+    QTimer::singleShot(300, [&] {
+        alertShown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+        delete sheet.data();
+    });
+    click(child<QPushButton>(QStringLiteral("maintenance-run"), sheet));
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet && !model->busy(); }));
+    EXPECT_TRUE(alertShown);
+    EXPECT_EQ(model->status(), status);
+    EXPECT_TRUE(model->canApply());
+    EXPECT_TRUE(sim.runsOf(kRealRun).isEmpty());
+    EXPECT_EQ(sim.runsOf(kDryRun).size(), 1);
 }
 
 TEST_F(TuneViewTest, GrabsTheScreenAndTheSheetInTwoThemes)
