@@ -378,8 +378,10 @@ TEST(MoSimDialectTest, CurrentColoursTextButNotJson)
     // An explicit choice wins over the dialect's habit.
     sim.setScenario(
         {{QStringLiteral("dialect"), QStringLiteral("current")}, {QStringLiteral("color"), false}});
-    EXPECT_EQ(runSim(sim, {QStringLiteral("--version")}).out,
-              QByteArray("\r\nMole version 1.50.0\r\n"));
+    const QByteArray plain = runSim(sim, {QStringLiteral("--version")}).out;
+    EXPECT_TRUE(plain.startsWith("\r\nMole version 1.50.0\r\nKernel: ")) << plain.toStdString();
+    EXPECT_TRUE(plain.endsWith("\r\n"));
+    EXPECT_FALSE(plain.contains('\x1b'));
 }
 
 } // namespace

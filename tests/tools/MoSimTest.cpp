@@ -3,6 +3,8 @@
 
 #include <QProcess>
 
+#include <sys/utsname.h>
+
 #include <gtest/gtest.h>
 
 using kelvo::test::MoSim;
@@ -34,6 +36,35 @@ TEST(MoSimTest, VersionHelpAndLog)
     EXPECT_EQ(last.value(QStringLiteral("args")).toArray().first().toString(), QStringLiteral("--help"));
     EXPECT_EQ(last.value(QStringLiteral("stdin")).toString(), QStringLiteral("hello"));
     EXPECT_EQ(sim.log().size(), 2);
+}
+
+// After the version: this machine's kernel and shell by default, no install or SIP line; the
+// scenario names each line's text or leaves it out.
+TEST(MoSimTest, VersionEnvironmentLines)
+{
+    const MoSim sim = MoSim::install();
+    struct utsname names;
+    ASSERT_EQ(::uname(&names), 0);
+    const QString kernel = QStringLiteral("Kernel: %1 %2")
+                               .arg(QString::fromLocal8Bit(names.sysname),
+                                    QString::fromLocal8Bit(names.release));
+    const QString shell = qEnvironmentVariable("SHELL");
+    const QString shellLine =
+        QStringLiteral("Shell: ") +
+        (shell.isEmpty() ? QStringLiteral("sh") : shell.section(QLatin1Char('/'), -1));
+
+    MoSim::Run run = sim.run({QStringLiteral("--version")});
+    EXPECT_EQ(run.out, QStringLiteral("Mole version 1.14.2\n%1\n%2\n").arg(kernel, shellLine));
+
+    sim.setScenario(QJsonObject{
+        {QStringLiteral("--version"),
+         QJsonObject{{QStringLiteral("kernel"), QStringLiteral("Darwin 23.5")},
+                     {QStringLiteral("install"), QStringLiteral("Homebrew")},
+                     {QStringLiteral("sip"), QStringLiteral("enabled")},
+                     {QStringLiteral("shell"), false}}}});
+    run = sim.run({QStringLiteral("--version")});
+    EXPECT_EQ(run.out, QStringLiteral("Mole version 1.14.2\nKernel: Darwin 23.5\n"
+                                      "Install: Homebrew\nSIP: enabled\n"));
 }
 
 TEST(MoSimTest, ScenarioSwitches)

@@ -14,6 +14,9 @@
 //                   "current": the forms of the engine release users install today (colour
 //                   even when piped, cursor show and hide codes around every text command,
 //                   "\r\n" in the version text, and each command's own forms, see its file)
+//   "--version": version (text, the first line), kernel, install, sip, shell (text: the line
+//                "Kernel: …" and so on; false: no such line); by default this machine's kernel
+//                and shell, and no install or SIP line
 // The same switches also come from MOSIM_EXIT, MOSIM_DELAY, MOSIM_COLOR, MOSIM_STDERR,
 // MOSIM_DIALECT.
 

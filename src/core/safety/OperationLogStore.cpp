@@ -95,6 +95,16 @@ QString OperationLogStore::url() const
     return m_filePath;
 }
 
+bool OperationLogStore::decodes(const QByteArray &bytes)
+{
+    try {
+        JsonReader::decodeListDocument<CodableEntry>(bytes);
+    } catch (const JsonError &) {
+        return false;
+    }
+    return true;
+}
+
 void OperationLogStore::load()
 {
     const QString path = url();

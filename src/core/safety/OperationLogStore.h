@@ -32,11 +32,15 @@ public:
     // Puts a new entry first, keeps the newest 200 and rewrites the file.
     void log(const QString &kind, const QString &summary);
 
+    // The log file's path; asking for it makes Kelvo's folder when it is missing.
+    QString url() const;
+    // Whether the bytes are a log file's whole content: a JSON array of stored entries.
+    static bool decodes(const QByteArray &bytes);
+
 signals:
     void changed();
 
 private:
-    QString url() const;
     void load();
     void save();
 

@@ -1,5 +1,7 @@
 #include "core/services/KelvoReleases.h"
 
+#include "core/services/WebServiceAddress.h"
+
 #include <utility>
 
 namespace kelvo {
@@ -73,6 +75,26 @@ bool KelvoReleases::silentCheckDue(const QDateTime &now) const
         return true;
     }
     return m_lastAttempt.msecsTo(now) > 30 * 1000;
+}
+
+std::optional<QUrl> KelvoReleases::feed()
+{
+    const std::optional<QUrl> host =
+        WebServiceAddress::base(QLatin1String(kHostKey), QLatin1String(kHostDefault));
+    if (!host) {
+        return std::nullopt;
+    }
+    return WebServiceAddress::withPath(*host, QStringLiteral("/downloads/release.json"));
+}
+
+std::optional<QString> KelvoReleases::bundleVersion()
+{
+#ifdef KELVO_BUILD
+    const QString build = QStringLiteral(KELVO_BUILD);
+    return build.isEmpty() ? std::nullopt : std::optional<QString>(build);
+#else
+    return std::nullopt;
+#endif
 }
 
 } // namespace kelvo

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -25,6 +26,15 @@ public:
     using Alert = std::function<void(const QString &message)>;
 
     static KelvoReleases &shared();
+
+    // The maker's web host, a setting; the feed is "/downloads/release.json" on it.
+    static constexpr const char *kHostKey = "kelvo.releases.host";
+    static constexpr const char *kHostDefault = "https://kelvo.app";
+    // The release feed's address; nothing when the host in effect is not an acceptable address.
+    static std::optional<QUrl> feed();
+    // The running build's "CFBundleVersion": the build number this build was configured with
+    // (KELVO_BUILD); nothing when none was given.
+    static std::optional<QString> bundleVersion();
 
     explicit KelvoReleases(Clock clock = {}, QObject *parent = nullptr);
 

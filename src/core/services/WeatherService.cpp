@@ -1,5 +1,6 @@
 #include "core/services/WeatherService.h"
 
+#include "core/models/FixedPoint.h"
 #include "core/services/WebServiceAddress.h"
 #include "platform/AppActivation.h"
 #include "platform/Workspace.h"
@@ -13,7 +14,6 @@
 #include <QSettings>
 #include <QUrlQuery>
 
-#include <charconv>
 #include <cmath>
 
 namespace kelvo {
@@ -26,15 +26,6 @@ bool isValidCoordinate(double lat, double lon)
 {
     return std::isfinite(lat) && std::isfinite(lon) && lat >= -90.0 && lat <= 90.0 &&
            lon >= -180.0 && lon <= 180.0;
-}
-
-QString fixed(double value, int precision)
-{
-    // printf's rounding without the locale: to_chars always writes a point.
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 // A JSON number with no fraction that fits an int; booleans and fractions are not integers.
@@ -533,12 +524,12 @@ WeatherTheme WeatherService::mapTheme(int code, std::optional<double> tempC, boo
 
 QString WeatherService::formatCoordinate(double value)
 {
-    return fixed(value, 2);
+    return fixedPoint(value, 2);
 }
 
 QString WeatherService::formatTemperature(double celsius)
 {
-    return fixed(celsius, 0);
+    return fixedPoint(celsius, 0);
 }
 
 } // namespace kelvo
