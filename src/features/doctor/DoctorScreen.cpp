@@ -1,12 +1,13 @@
 #include "features/doctor/DoctorScreen.h"
 
-#include "design/UnavailableScreen.h"
+#include "features/doctor/DoctorView.h"
+#include "features/doctor/DoctorViewModel.h"
 
 namespace kelvo::DoctorScreen {
 
-QWidget *build(AppState &, QWidget *parent)
+QWidget *build(AppState &state, QWidget *parent)
 {
-    auto *screen = new UnavailableScreen(QStringLiteral("Doctor"), {}, parent);
+    auto *screen = new DoctorView(DoctorViewModel::create(state), state, parent);
     screen->setObjectName(QStringLiteral("screen-doctor"));
     return screen;
 }
