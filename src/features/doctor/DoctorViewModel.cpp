@@ -173,7 +173,7 @@ std::shared_ptr<DoctorViewModel> DoctorViewModel::create(AppState &state, Servic
 }
 
 DoctorViewModel::DoctorViewModel(AppState &state, Services services)
-    : m_state(state), m_services(std::move(services)),
+    : m_state(state), m_alive(&state), m_services(std::move(services)),
       m_host(m_services.host ? *m_services.host : HostInfo::system())
 {
 }
@@ -640,11 +640,18 @@ QFuture<void> DoctorViewModel::probe()
 
 void DoctorViewModel::collectSnapshot(const std::shared_ptr<Check> &check)
 {
+    if (!m_alive) {
+        check->snapshotDone = true;
+        finishIfDone(check);
+        return;
+    }
     LiveHostMetrics &metrics = m_state.metrics();
     metrics.collect();
     auto self = shared_from_this();
     const auto deliver = [self, check] {
-        check->snapshot = self->m_state.metrics().snapshot();
+        if (self->m_alive) {
+            check->snapshot = self->m_state.metrics().snapshot();
+        }
         check->snapshotDone = true;
         self->finishIfDone(check);
     };
@@ -695,6 +702,12 @@ void DoctorViewModel::finishIfDone(const std::shared_ptr<Check> &check)
     if (!check->engineDone || !check->snapshotDone) {
         return;
     }
+    if (!m_alive) {
+        m_busy = false;
+        emit changed();
+        check->promise.finish();
+        return;
+    }
     const DoctorSection permissions = permissionSection();
     const DoctorSection configurationSection = configuration(check->facts);
     const DoctorSection securitySection = security(check->facts);
@@ -709,6 +722,9 @@ void DoctorViewModel::finishIfDone(const std::shared_ptr<Check> &check)
 
 void DoctorViewModel::refreshPermissions()
 {
+    if (!m_alive) {
+        return;
+    }
     const auto found =
         std::find_if(m_sections.begin(), m_sections.end(), [](const DoctorSection &section) {
             return section.title == kPermissionsTitle;

@@ -11,6 +11,7 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -150,6 +151,9 @@ private:
     QDateTime now() const;
 
     AppState &m_state;
+    // A check may outlive the state it was made for (tests make their own); it then ends
+    // without building a report.
+    QPointer<AppState> m_alive;
     Services m_services;
     HostInfo m_host;
 

@@ -1,14 +1,12 @@
 #include "features/settings/SettingsScreen.h"
 
-#include "design/UnavailableScreen.h"
+#include "features/settings/SettingsView.h"
 
 namespace kelvo::SettingsScreen {
 
-QWidget *build(AppState &, QWidget *parent)
+QWidget *build(AppState &state, QWidget *parent)
 {
-    auto *screen =
-        new UnavailableScreen(QStringLiteral("Settings"),
-                              QStringLiteral("Kelvo engine, safety, themes, and access."), parent);
+    auto *screen = new SettingsView(state, parent);
     screen->setObjectName(QStringLiteral("screen-settings"));
     return screen;
 }
