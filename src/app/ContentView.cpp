@@ -16,12 +16,15 @@
 #include "design/KelvoLogoMenu.h"
 #include "design/KelvoReleaseBanner.h"
 #include "design/LocationWeatherBanner.h"
+#include "design/ScreenScroll.h"
 #include "features/settings/WhatsNewSheet.h"
 #include "platform/Accessibility.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -151,11 +154,14 @@ ContentView::ContentView(Services services, QWidget *parent)
     m_diskNotice = diskSlot;
     column->addWidget(diskSlot);
 
-    m_screenArea = new QWidget(this);
+    // A screen taller than the room left under the banners scrolls as a whole.
+    m_screenArea = new QWidget;
     m_screenArea->setObjectName(QStringLiteral("screen-area"));
     m_screenLayout = new QVBoxLayout(m_screenArea);
     m_screenLayout->setSpacing(0);
-    column->addWidget(m_screenArea, 1);
+    m_screenScroll = ScreenScroll::wrap(m_screenArea, this);
+    m_screenScroll->setObjectName(QStringLiteral("screen-scroll"));
+    column->addWidget(m_screenScroll, 1);
 
     m_backdrop->lower();
     m_fade->stackUnder(header);
@@ -243,6 +249,7 @@ void ContentView::buildScreenFor(AppState::Tab tab)
         m_screenLayout->addWidget(m_screen);
         m_screen->show();
     }
+    m_screenScroll->verticalScrollBar()->setValue(0);
     refreshBanners();
 }
 

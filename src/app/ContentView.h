@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kelvo {
@@ -72,6 +73,8 @@ public:
     ThemeMenuChip *topBar() const { return m_chip; }
     QWidget *tabBody() const { return m_screen; }
     QWidget *screenArea() const { return m_screenArea; }
+    // Scrolls the screen when it needs more height than the window leaves it.
+    QScrollArea *screenScroll() const { return m_screenScroll; }
     QWidget *releaseBanner() const { return m_releaseBanner; }
     QWidget *locationBanner() const { return m_locationBanner; }
     QWidget *diskNotice() const { return m_diskNotice; }
@@ -110,6 +113,7 @@ private:
     QWidget *m_locationBanner = nullptr;
     QWidget *m_locationSlot = nullptr;
     QWidget *m_diskNotice = nullptr;
+    QScrollArea *m_screenScroll = nullptr;
     QWidget *m_screenArea = nullptr;
     QVBoxLayout *m_screenLayout = nullptr;
     QPointer<QWidget> m_screen;

@@ -7,14 +7,19 @@
 #include "app/SettingsWindow.h"
 #include "core/services/KelvoReleases.h"
 #include "core/services/WhatsNewStore.h"
+#include "design/WarningAlert.h"
 #include "platform/AppInstance.h"
+#include "platform/AppPaths.h"
 #include "state/AppState.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
+
+#include <cstdio>
 
 namespace kelvo {
 
@@ -58,10 +63,7 @@ void KelvoApp::launch()
 
     KelvoReleases::shared().setAlert([this](const QString &message) {
         QWidget *parent = m_main && m_main->isVisible() ? m_main.data() : nullptr;
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Kelvo"), message, QMessageBox::Ok,
-                        parent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        WarningAlert::notice(message, QString(), parent)->exec();
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this,
             [this] { m_delegate.applicationWillTerminate(); });
@@ -74,11 +76,21 @@ int KelvoApp::exec()
 {
     AppInstance instance;
     if (!instance.claim()) {
-        return 0; // the running Kelvo was told to come forward
+        // The running Kelvo was told to come forward; say so, as nothing else shows here.
+        std::fprintf(stdout, "%s\n", qUtf8Printable(handOverLine(AppPaths::kelvoFolder())));
+        std::fflush(stdout);
+        return 0;
     }
     connect(&instance, &AppInstance::reopenRequested, this, &KelvoApp::reopen);
     launch();
     return QApplication::exec();
+}
+
+QString KelvoApp::handOverLine(const QString &dataFolder)
+{
+    return QStringLiteral("Kelvo is already running with the data in %1; it was asked to come "
+                          "forward.")
+        .arg(QDir::toNativeSeparators(dataFolder));
 }
 
 void KelvoApp::reopen()

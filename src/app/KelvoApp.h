@@ -27,6 +27,8 @@ public:
 
     // Kelvo opened again while it runs (a second start).
     void reopen();
+    // The one line a start prints when it hands over to the Kelvo already running.
+    static QString handOverLine(const QString &dataFolder);
 
     // Shows the main window, building a new one when there is none.
     void openMainWindow();

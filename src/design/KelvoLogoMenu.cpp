@@ -8,6 +8,7 @@
 #include "design/Symbols.h"
 #include "design/TextStyle.h"
 #include "design/ThemeContext.h"
+#include "design/WarningAlert.h"
 #include "platform/AppActivation.h"
 #include "state/AppState.h"
 
@@ -72,10 +73,7 @@ KelvoLogoMenu::KelvoLogoMenu(Services services, QWidget *parent)
     // The tool's explanation alert comes from the interface.
     if (!m_services.wifi->hasAlert()) {
         m_services.wifi->setAlert([](const QString &title, const QString &message) {
-            QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok);
-            box.setTextFormat(Qt::PlainText);
-            box.setInformativeText(message);
-            box.exec();
+            WarningAlert::notice(title, message, nullptr)->exec();
         });
     }
 }

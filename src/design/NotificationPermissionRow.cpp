@@ -4,6 +4,7 @@
 #include "design/BorderedButton.h"
 #include "design/TextStyle.h"
 #include "design/ThemedLabel.h"
+#include "design/WarningAlert.h"
 #include "platform/AppActivation.h"
 #include "platform/Workspace.h"
 
@@ -18,9 +19,9 @@ namespace {
 
 void showAlert(QWidget *parent, const QString &title, std::function<void()> dismissed)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QString(), title, QMessageBox::Ok,
-                                parent ? parent->window() : nullptr);
-    box->setTextFormat(Qt::PlainText);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kelvo"), title,
+                                QMessageBox::Ok, parent ? parent->window() : nullptr);
+    WarningAlert::polish(*box, WarningAlert::Kind::Warning);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box, [dismissed] { dismissed(); });
     box->open();

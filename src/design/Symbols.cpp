@@ -82,6 +82,7 @@ const QHash<QString, char32_t> kTable = {
     {QStringLiteral("gearshape.2.fill"), 0xf05e},          // settings_suggest
     {QStringLiteral("hand.raised.fill"), 0xe764},          // back_hand
     {QStringLiteral("heart.fill"), 0xe87d},                // favorite
+    {QStringLiteral("info.circle.fill"), 0xe88e},          // info
     {QStringLiteral("internaldrive"), 0xe1db},             // storage
     {QStringLiteral("keyboard.fill"), 0xe312},             // keyboard
     {QStringLiteral("laptopcomputer"), 0xe320},            // laptop_mac

@@ -1,5 +1,7 @@
 #include "platform/AppInstance.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -15,14 +17,19 @@ const QByteArray kReopen = QByteArrayLiteral("reopen\n");
 
 } // namespace
 
-QString AppInstance::defaultName()
+QString AppInstance::defaultName(const QString &dataFolder)
 {
+    // A short digest keeps the socket path within the system's limit for any folder name.
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(QDir::cleanPath(dataFolder).toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16));
     // The user's own runtime folder (private to the user), so no one else can stand in.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty()) {
-        return runtime + QStringLiteral("/kelvo-instance");
+        return runtime + QStringLiteral("/kelvo-instance-") + key;
     }
-    return QStringLiteral("kelvo-%1").arg(::getuid());
+    return QStringLiteral("kelvo-%1-%2").arg(::getuid()).arg(key);
 }
 
 AppInstance::AppInstance(QString name, QObject *parent) : QObject(parent), m_name(std::move(name))

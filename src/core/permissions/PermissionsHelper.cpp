@@ -1,15 +1,21 @@
 #include "core/permissions/PermissionsHelper.h"
 
+#include "platform/PrivacyGates.h"
+
 #include <QUrl>
 
 namespace kelvo::PermissionsHelper {
 namespace {
 
+QString paneAddress(const QString &pane, const QString &anchor)
+{
+    return QStringLiteral("x-apple.systempreferences:") + pane + QStringLiteral("?Privacy_") +
+           anchor;
+}
+
 bool openPane(Workspace &workspace, const QString &pane, const QString &anchor)
 {
-    const QUrl url(QStringLiteral("x-apple.systempreferences:") + pane +
-                       QStringLiteral("?Privacy_") + anchor,
-                   QUrl::StrictMode);
+    const QUrl url(paneAddress(pane, anchor), QUrl::StrictMode);
     return url.isValid() && workspace.openUrl(url);
 }
 
@@ -38,7 +44,12 @@ std::optional<DiskAccess> diskAccessFromRawValue(const QString &raw)
     return std::nullopt;
 }
 
-DiskAccess diskAccess(const QString &home, FileSystem &fileSystem)
+DiskAccess diskAccess()
+{
+    return PrivacyGates::fullDiskAccess() ? probeDiskAccess() : DiskAccess::Granted;
+}
+
+DiskAccess probeDiskAccess(const QString &home, FileSystem &fileSystem)
 {
     bool refused = false;
     for (const QString &relative :
@@ -57,12 +68,16 @@ DiskAccess diskAccess(const QString &home, FileSystem &fileSystem)
     return refused ? DiskAccess::Denied : DiskAccess::Unknown;
 }
 
-void openPrivacy(const QString &anchor, Workspace &workspace)
+bool openPrivacy(const QString &anchor, Workspace &workspace)
 {
-    if (openPane(workspace, QStringLiteral("com.apple.preference.security"), anchor)) {
-        return;
-    }
-    openPane(workspace, QStringLiteral("com.apple.settings.PrivacySecurity.extension"), anchor);
+    return openPane(workspace, QStringLiteral("com.apple.preference.security"), anchor) ||
+           openPane(workspace, QStringLiteral("com.apple.settings.PrivacySecurity.extension"),
+                    anchor);
+}
+
+QString privacyAddress(const QString &anchor)
+{
+    return paneAddress(QStringLiteral("com.apple.preference.security"), anchor);
 }
 
 bool needsAppManagement(const QString &message)

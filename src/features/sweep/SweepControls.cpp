@@ -5,13 +5,11 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
-#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -27,7 +25,8 @@ QFont checkboxFont()
     return Fonts::system(13);
 }
 
-// The checkbox and the disclosure are checkable, tab-focusable, fixed-size and redraw with the theme.
+// The checkbox and the disclosure are checkable, tab-focusable, fixed-size and redraw with the
+// theme.
 void setUpToggle(QAbstractButton *button, const QString &title)
 {
     button->setText(title);
@@ -55,28 +54,6 @@ void beginTogglePaint(QPainter &p, const QAbstractButton &button, qreal downOpac
 QString plainToolTip(const QString &text)
 {
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
-}
-
-void useSlimScrollBar(QAbstractScrollArea *area)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    auto apply = [bar] {
-        const QColor thumb = Shapes::withOpacity(ThemeContext::shared().palette().ink, 0.28);
-        const QColor hover = Shapes::withOpacity(ThemeContext::shared().palette().ink, 0.45);
-        bar->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { background: transparent; width: 11px;"
-                           " margin: 6px 3px 6px 0; }"
-                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px;"
-                           " min-height: 32px; }"
-                           "QScrollBar::handle:vertical:hover { background: %2; }"
-                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
-                           " { height: 0; border: none; background: none; }"
-                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
-                           " { background: none; }")
-                .arg(thumb.name(QColor::HexArgb), hover.name(QColor::HexArgb)));
-    };
-    apply();
-    QObject::connect(&ThemeContext::shared(), &ThemeContext::changed, bar, apply);
 }
 
 SweepCheckbox::SweepCheckbox(const QString &title, QWidget *parent) : QAbstractButton(parent)

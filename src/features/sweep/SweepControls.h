@@ -1,10 +1,10 @@
 #pragma once
 
+#include "design/ScreenScroll.h"
+
 #include <QAbstractButton>
 #include <QFont>
 #include <QWidget>
-
-class QAbstractScrollArea;
 
 namespace kelvo {
 
@@ -89,10 +89,6 @@ private:
     QString m_text;
     QFont m_font;
 };
-
-// Gives the area's vertical scroll bar the slim overlay look (a rounded thumb in the ink colour,
-// no arrows, no track), recoloured with the theme.
-void useSlimScrollBar(QAbstractScrollArea *area);
 
 // A tooltip text that shows `text` as written, never as markup.
 QString plainToolTip(const QString &text);

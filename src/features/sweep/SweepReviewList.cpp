@@ -60,13 +60,21 @@ qreal pathLineHeight()
     return std::ceil(QFontMetricsF(pathFont()).height());
 }
 
-qreal headerHeight()
+} // namespace
+
+int SweepReviewDelegate::headerHeight()
 {
-    return std::ceil(QFontMetricsF(TextStyle::caption(QFont::Bold)).height()) +
-           2 * SweepReviewDelegate::kHeaderPadding;
+    return int(std::ceil(QFontMetricsF(TextStyle::caption(QFont::Bold)).height())) +
+           2 * kHeaderPadding;
 }
 
-} // namespace
+int SweepReviewDelegate::itemHeight(qsizetype pathLines)
+{
+    // The divider below is one more.
+    const qreal height =
+        2 * kItemPadding + rowHeight() + 1 + qreal(pathLines) * (kItemSpacing + pathLineHeight());
+    return int(std::ceil(height));
+}
 
 SweepReviewDelegate::SweepReviewDelegate(const SweepReviewModel &model, QObject *parent)
     : QStyledItemDelegate(parent), m_model(model)
@@ -84,14 +92,9 @@ QRectF SweepReviewDelegate::content(const QStyleOptionViewItem &option,
 QSize SweepReviewDelegate::sizeHint(const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {
-    qreal height = 0;
-    if (m_model.kind(index.row()) == Kind::Section) {
-        height = headerHeight();
-    } else {
-        height = 2 * kItemPadding + rowHeight() + 1; // the divider below
-        const qsizetype lines = m_model.pathLines(index.row()).size();
-        height += lines * (kItemSpacing + pathLineHeight());
-    }
+    qreal height = m_model.kind(index.row()) == Kind::Section
+                       ? headerHeight()
+                       : itemHeight(m_model.pathLines(index.row()).size());
     if (index.row() == 0) {
         height += kListPadding;
     }
@@ -323,6 +326,13 @@ void SweepReviewList::showItems(const QList<CleanPlanItem> &items, bool showPath
                             : QStringLiteral("No cleanup candidates found."));
     auto *stack = static_cast<QStackedLayout *>(layout());
     stack->setCurrentIndex(empty ? 1 : 0);
+}
+
+QSize SweepReviewList::minimumSizeHint() const
+{
+    const int height = 2 * SweepReviewDelegate::kListPadding + SweepReviewDelegate::headerHeight() +
+                       kMinimumRows * SweepReviewDelegate::itemHeight();
+    return {QWidget::minimumSizeHint().width(), height};
 }
 
 void SweepReviewList::toggleRow(const QModelIndex &index)

@@ -28,6 +28,10 @@ public:
 
     explicit SweepReviewDelegate(const SweepReviewModel &model, QObject *parent = nullptr);
 
+    // Heights of a section header and of an item row with its path lines, list padding aside.
+    static int headerHeight();
+    static int itemHeight(qsizetype pathLines = 0);
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -54,6 +58,9 @@ class SweepReviewList : public QWidget
     Q_OBJECT
 public:
     using Toggle = std::function<void(const CleanPlanItem &)>;
+    // The list always keeps room for this many rows under a section header; a screen too
+    // short for that scrolls as a whole instead.
+    static constexpr int kMinimumRows = 8;
 
     explicit SweepReviewList(QWidget *parent = nullptr);
 
@@ -66,6 +73,8 @@ public:
     QLabel *emptyLabel() const { return m_empty; }
     // The shown lines of the row's paths, joined for the clipboard.
     QString copyText(int row) const;
+
+    QSize minimumSizeHint() const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

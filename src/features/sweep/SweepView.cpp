@@ -385,16 +385,32 @@ SweepView::Layout SweepView::layoutShown() const
     return m_pages->currentWidget() == m_landing ? Layout::Landing : Layout::Review;
 }
 
+void SweepView::showPage(QWidget *page)
+{
+    // Only the page on show counts towards the screen's minimum size, so the landing does not
+    // scroll for the review's sake.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        QWidget *each = m_pages->widget(i);
+        const auto policy = each == page ? QSizePolicy::Expanding : QSizePolicy::Ignored;
+        if (each->sizePolicy().verticalPolicy() != policy) {
+            each->setSizePolicy(policy, policy);
+        }
+    }
+    if (m_pages->currentWidget() != page) {
+        m_pages->setCurrentWidget(page);
+    }
+}
+
 void SweepView::refresh()
 {
     const SweepViewModel &vm = *m_model;
     const bool busy = vm.isScanning() || vm.isCleaning();
     if (!m_state.moleAvailable()) {
-        m_pages->setCurrentWidget(m_engineCard);
+        showPage(m_engineCard);
         return;
     }
     if (!vm.plan() && !busy) {
-        m_pages->setCurrentWidget(m_landing);
+        showPage(m_landing);
         QString message;
         if (vm.error()) {
             message = *vm.error();
@@ -405,19 +421,24 @@ void SweepView::refresh()
         m_messagePanel->setVisible(!message.isEmpty());
         return;
     }
-    m_pages->setCurrentWidget(m_review);
+    showPage(m_review);
 
     m_banner->setVisible(busy);
     m_banner->setTitle(vm.status());
     m_banner->setProgress(vm.progress());
 
-    const QList<CleanPlanItem> items = vm.visibleItems();
+    // While a full clean re-checks and runs, the plan the user reviewed stays on show.
+    const bool showsReviewed = !vm.plan() && vm.isCleaning() && vm.cleaningPlan();
+    const QList<CleanPlanItem> items = showsReviewed ? vm.cleaningPlan()->items : vm.visibleItems();
     const qint64 total = CleanPlan::sumBytes(items);
-    const qint64 selected = vm.reclaimBytes();
-    qsizetype selectedCount = 0;
+    QList<CleanPlanItem> selectedItems;
     for (const CleanPlanItem &item : items) {
-        selectedCount += item.selected ? 1 : 0;
+        if (item.selected) {
+            selectedItems.append(item);
+        }
     }
+    const qint64 selected = CleanPlan::sumBytes(selectedItems);
+    const qsizetype selectedCount = selectedItems.size();
     m_totalLabel->setText(vm.aiOnly() ? QStringLiteral("AI Cleanup")
                                       : QStringLiteral("Estimated reclaimable"));
     m_totalValue->setText(byteText(total));
@@ -445,7 +466,8 @@ void SweepView::refresh()
                                 : QStringLiteral("Full cleanup requires all items selected. "
                                                  "Protect paths in Settings and scan again."));
 
-    m_list->showItems(items, vm.showPaths(), vm.aiOnly(), vm.isScanning());
+    // The empty message only for a finished scan that found nothing.
+    m_list->showItems(items, vm.showPaths(), vm.aiOnly(), busy);
     m_list->setEnabled(!vm.isCleaning());
     refreshInstallers();
 }

@@ -67,6 +67,7 @@ private:
     QWidget *buildSummary();
     QWidget *buildControlPanel();
     void scheduleRefresh();
+    void showPage(QWidget *page);
     void refresh();
     void refreshInstallers();
     void handleAIRequest();

@@ -367,7 +367,9 @@ QFuture<void> SweepViewModel::clean()
         return done();
     }
 
-    // From here the re-read plan is only compared, never shown.
+    // From here the re-read plan is only compared, never shown; the screen keeps showing the
+    // reviewed one.
+    m_cleaningPlan = reviewed;
     m_plan.reset();
     m_previewEngine.reset();
     m_status = QStringLiteral("Checking the preview again…");
@@ -418,6 +420,7 @@ void SweepViewModel::finishClean()
     m_status = QStringLiteral("Sweep finished. Scan again to review remaining items.");
     OperationLogStore::shared().log(QStringLiteral("sweep"),
                                     QStringLiteral("Full cleanup completed"));
+    m_cleaningPlan.reset();
     m_isCleaning = false;
     m_progress.reset();
     emit changed();
@@ -429,6 +432,7 @@ void SweepViewModel::failClean(const QString &text, bool keepStatus)
     if (!keepStatus) {
         m_status = text;
     }
+    m_cleaningPlan.reset();
     m_isCleaning = false;
     m_progress.reset();
     emit changed();

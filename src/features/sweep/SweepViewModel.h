@@ -41,6 +41,9 @@ public:
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
 
     const std::optional<CleanPlan> &plan() const { return m_plan; }
+    // The plan the user reviewed, while its full clean re-checks and runs (the plan under
+    // review is gone by then); only for showing what is being cleaned.
+    const std::optional<CleanPlan> &cleaningPlan() const { return m_cleaningPlan; }
     bool isScanning() const { return m_isScanning; }
     bool isCleaning() const { return m_isCleaning; }
     std::optional<double> progress() const { return m_progress; }
@@ -97,6 +100,7 @@ private:
     bool confirm(const Confirmation &question) const;
 
     std::optional<CleanPlan> m_plan;
+    std::optional<CleanPlan> m_cleaningPlan;
     bool m_isScanning = false;
     bool m_isCleaning = false;
     std::optional<double> m_progress;

@@ -61,7 +61,7 @@ TEST_P(DiskAccessProbeTest, FoldsEveryAnswerIntoOneResult)
     for (int i = 0; i < 3; ++i) {
         fs.probes.insert(paths.at(i), c.answers.value(i, P::Failed));
     }
-    EXPECT_EQ(PermissionsHelper::diskAccess(home, fs), c.expected);
+    EXPECT_EQ(PermissionsHelper::probeDiskAccess(home, fs), c.expected);
     EXPECT_EQ(fs.probed, paths.mid(0, c.probes));
 }
 
@@ -80,19 +80,27 @@ INSTANTIATE_TEST_SUITE_P(
             "one_refused_rest_missing", {P::Failed, P::Failed, P::Refused}, DiskAccess::Denied, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(DiskAccessTest, HasNothingToGrantOnThisSystem)
+{
+    // Only file permissions limit Kelvo here, so the notice hides as where access was given.
+    EXPECT_EQ(PermissionsHelper::diskAccess(), DiskAccess::Granted);
+}
+
 TEST(DiskAccessTest, ProbesTheRealHomeFolder)
 {
     // This machine has none of the protected items.
-    EXPECT_EQ(PermissionsHelper::diskAccess(), DiskAccess::Unknown);
+    EXPECT_EQ(PermissionsHelper::probeDiskAccess(), DiskAccess::Unknown);
 
     const QString home = makeTempDir(QStringLiteral("home"));
     writeFile(home + "/elsewhere.db", "x");
     QDir().mkpath(home + "/Library/Safari");
     ASSERT_TRUE(QFile::link(home + "/elsewhere.db", home + kSafari));
-    EXPECT_EQ(PermissionsHelper::diskAccess(home), DiskAccess::Unknown) << "links are not followed";
+    EXPECT_EQ(PermissionsHelper::probeDiskAccess(home), DiskAccess::Unknown)
+        << "links are not followed";
 
     QDir().mkpath(home + kMail);
-    EXPECT_EQ(PermissionsHelper::diskAccess(home), DiskAccess::Granted) << "a folder opens too";
+    EXPECT_EQ(PermissionsHelper::probeDiskAccess(home), DiskAccess::Granted)
+        << "a folder opens too";
 }
 
 TEST(OpenPrivacyTest, OpensThePaneAndFallsBackToTheSettingsExtension)
@@ -104,21 +112,21 @@ TEST(OpenPrivacyTest, OpensThePaneAndFallsBackToTheSettingsExtension)
 
     {
         FakeWorkspace workspace;
-        PermissionsHelper::openPrivacy(QStringLiteral("AppBundles"));
+        EXPECT_TRUE(PermissionsHelper::openPrivacy(QStringLiteral("AppBundles")));
         ASSERT_EQ(workspace.opened.size(), 1);
         EXPECT_EQ(workspace.opened.at(0).toString(), first);
     }
     {
         FakeWorkspace workspace;
         workspace.fail << first;
-        PermissionsHelper::openPrivacy(QStringLiteral("AppBundles"));
+        EXPECT_TRUE(PermissionsHelper::openPrivacy(QStringLiteral("AppBundles")));
         ASSERT_EQ(workspace.opened.size(), 2);
         EXPECT_EQ(workspace.opened.at(1).toString(), second);
     }
     {
         FakeWorkspace workspace;
         workspace.fail << first << second;
-        PermissionsHelper::openPrivacy(QStringLiteral("AppBundles"));
+        EXPECT_FALSE(PermissionsHelper::openPrivacy(QStringLiteral("AppBundles")));
         EXPECT_EQ(workspace.opened.size(), 2) << "the second address is tried once";
     }
     {

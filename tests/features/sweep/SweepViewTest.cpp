@@ -509,7 +509,8 @@ TEST(SweepViewAlert, PlainTextCancelFirstAndThePathsUnderTheText)
     auto *informative = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
     ASSERT_NE(informative, nullptr);
     EXPECT_EQ(informative->textFormat(), Qt::PlainText);
-    EXPECT_EQ(alert->icon(), QMessageBox::Warning);
+    // The symbol table's warning sign, not the style's stock icon.
+    EXPECT_FALSE(alert->iconPixmap().isNull());
     ASSERT_NE(alert->defaultButton(), nullptr);
     EXPECT_EQ(alert->defaultButton()->text(), "Cancel");
     auto *paths = alert->findChild<QPlainTextEdit *>(QStringLiteral("sweep-alert-paths"));
