@@ -143,6 +143,8 @@ ContentView::ContentView(Services services, QWidget *parent)
     locationLayout->setContentsMargins(20, 8, 20, 0);
     m_locationBanner = new LocationWeatherBanner(m_state, m_state.weather(), m_locationSlot);
     locationLayout->addWidget(m_locationBanner);
+    connect(m_locationBanner, &LocationWeatherBanner::unavailableChanged, this,
+            &ContentView::refreshBanners);
     column->addWidget(m_locationSlot);
 
     auto *diskSlot = new QWidget(this);
@@ -255,7 +257,8 @@ void ContentView::buildScreenFor(AppState::Tab tab)
 
 void ContentView::refreshBanners()
 {
-    m_locationSlot->setVisible(shouldShowLocationBanner());
+    // A request that found no location service keeps the banner up to say so.
+    m_locationSlot->setVisible(shouldShowLocationBanner() || m_locationBanner->showsUnavailable());
     m_diskNotice->setVisible(showsDiskNotice(m_state.selectedTab()));
 }
 

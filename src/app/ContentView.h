@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/LocationWeatherBanner.h"
 #include "state/AppState.h"
 
 #include <QDateTime>
@@ -76,7 +77,7 @@ public:
     // Scrolls the screen when it needs more height than the window leaves it.
     QScrollArea *screenScroll() const { return m_screenScroll; }
     QWidget *releaseBanner() const { return m_releaseBanner; }
-    QWidget *locationBanner() const { return m_locationBanner; }
+    LocationWeatherBanner *locationBanner() const { return m_locationBanner; }
     QWidget *diskNotice() const { return m_diskNotice; }
     AtmosphereBackground *backdrop() const { return m_backdrop; }
     QDialog *aboutSheet() const { return m_aboutSheet; }
@@ -110,7 +111,7 @@ private:
     TabPillBar *m_pills = nullptr;
     ThemeMenuChip *m_chip = nullptr;
     QWidget *m_releaseBanner = nullptr;
-    QWidget *m_locationBanner = nullptr;
+    LocationWeatherBanner *m_locationBanner = nullptr;
     QWidget *m_locationSlot = nullptr;
     QWidget *m_diskNotice = nullptr;
     QScrollArea *m_screenScroll = nullptr;

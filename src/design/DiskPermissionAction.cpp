@@ -4,6 +4,7 @@
 #include "design/BorderedButton.h"
 #include "design/TextStyle.h"
 #include "design/ThemedLabel.h"
+#include "design/WarningAlert.h"
 #include "platform/AppActivation.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ DiskPermissionAction::DiskPermissionAction(const QString &context, bool showGran
                                            QWidget *parent)
     : QWidget(parent), m_contextText(context), m_showGranted(showGranted),
       m_probe([] { return PermissionsHelper::diskAccess(); }),
-      m_open([](const QString &anchor) { PermissionsHelper::openPrivacy(anchor); })
+      m_open([](const QString &anchor) { return PermissionsHelper::openPrivacy(anchor); })
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -47,8 +48,16 @@ DiskPermissionAction::DiskPermissionAction(const QString &context, bool showGran
     row->addLayout(lines, 1);
     m_button = new BorderedButton(QStringLiteral("Check Full Disk Access"));
     m_button->setObjectName(QStringLiteral("diskAccessButton"));
-    connect(m_button, &QAbstractButton::clicked, this,
-            [this] { m_open(QStringLiteral("AllFiles")); });
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        const QString anchor = QStringLiteral("AllFiles");
+        if (!m_open(anchor)) {
+            WarningAlert::showNotice(
+                WarningAlert::couldNotOpen(PermissionsHelper::privacyAddress(anchor)),
+                QStringLiteral("Open System Settings → Privacy & Security → Full Disk Access "
+                               "yourself."),
+                this);
+        }
+    });
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     stack->addWidget(m_row);
 

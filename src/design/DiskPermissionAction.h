@@ -28,10 +28,11 @@ public:
     DiskPermissionAction(const QString &context, bool showGranted, QWidget *parent = nullptr);
 
     // Seams for tests: the probe (the home folder's protected items by default), the delays
-    // between probes after an activation, and what the button opens.
+    // between probes after an activation, and what the button opens (false when nothing
+    // opened, which the view then says).
     void setProbe(Probe probe) { m_probe = std::move(probe); }
     void setDelays(QList<int> delaysMs) { m_delaysMs = std::move(delaysMs); }
-    void setOpenPrivacy(std::function<void(const QString &)> open) { m_open = std::move(open); }
+    void setOpenPrivacy(std::function<bool(const QString &)> open) { m_open = std::move(open); }
 
     std::optional<DiskAccess> access() const { return m_access; }
     int refresh() const { return m_refresh; }
@@ -60,7 +61,7 @@ private:
     quint64 m_generation = 0;
     Probe m_probe;
     QList<int> m_delaysMs{0, 500, 1500};
-    std::function<void(const QString &)> m_open;
+    std::function<bool(const QString &)> m_open;
 
     SymbolLabel *m_granted;
     QWidget *m_row;

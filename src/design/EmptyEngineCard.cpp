@@ -6,6 +6,7 @@
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 #include "design/ThemedLabel.h"
+#include "design/WarningAlert.h"
 #include "platform/Workspace.h"
 #include "state/AppState.h"
 
@@ -110,8 +111,7 @@ EmptyEngineCard::EmptyEngineCard(const QString &message, AppState &state, Worksp
     m_link = new PlainTextButton(QStringLiteral("Other installation options ↗"), TextStyle::body(),
                                  PlainTextButton::Ink::Primary);
     m_link->setObjectName(QStringLiteral("engineCardInstallLink"));
-    connect(m_link, &QAbstractButton::clicked, this,
-            [this] { m_workspace.openUrl(QUrl(QString::fromLatin1(kInstallPage))); });
+    connect(m_link, &QAbstractButton::clicked, this, &EmptyEngineCard::openInstallPage);
     actions->addWidget(m_link, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     stack->addLayout(actions);
@@ -123,6 +123,14 @@ EmptyEngineCard::EmptyEngineCard(const QString &message, AppState &state, Worksp
     m_failure->setWordWrap(true);
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_failure);
+
+    m_openFailure = new ThemedLabel(WarningAlert::couldNotOpen(QString::fromLatin1(kInstallPage)),
+                                    TextStyle::callout());
+    m_openFailure->setObjectName(QStringLiteral("engineCardOpenFailure"));
+    m_openFailure->setWordWrap(true);
+    m_openFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_openFailure->setVisible(false);
+    stack->addWidget(m_openFailure);
 
     m_card->setContent(content);
     connect(&m_state, &AppState::engineChanged, this, &EmptyEngineCard::refresh);
@@ -138,6 +146,13 @@ void EmptyEngineCard::copy()
     m_copied = m_pasteboard(QString::fromLatin1(kCommand));
     m_copy->setTitle(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     m_copy->setSymbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+}
+
+void EmptyEngineCard::openInstallPage()
+{
+    // Without a handler for web links nothing would happen; the card says so instead.
+    m_openFailure->setVisible(!m_workspace.openUrl(QUrl(QString::fromLatin1(kInstallPage))));
+    placeCard();
 }
 
 void EmptyEngineCard::checkInstallation()

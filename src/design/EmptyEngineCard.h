@@ -43,6 +43,8 @@ public:
     PrimaryKelvoButton *checkButton() const { return m_check; }
     PlainTextButton *installLink() const { return m_link; }
     ThemedLabel *failureLabel() const { return m_failure; }
+    // Says so when the installation page would not open.
+    ThemedLabel *openFailureLabel() const { return m_openFailure; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,6 +54,7 @@ protected:
 
 private:
     void copy();
+    void openInstallPage();
     void checkInstallation();
     void refresh();
     void placeCard();
@@ -68,6 +71,7 @@ private:
     PrimaryKelvoButton *m_check;
     PlainTextButton *m_link;
     ThemedLabel *m_failure;
+    ThemedLabel *m_openFailure;
 };
 
 } // namespace kelvo

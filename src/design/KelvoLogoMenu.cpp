@@ -47,7 +47,7 @@ KelvoLogoMenu::Services withDefaults(KelvoLogoMenu::Services s)
 
 KelvoLogoMenu::KelvoLogoMenu(WiFiLowLatencyController &wifi, ScreenKeepAlive::Observer &awake,
                              QWidget *parent)
-    : KelvoLogoMenu(Services{nullptr, &wifi, &awake, nullptr, nullptr, {}, {}, {}}, parent)
+    : KelvoLogoMenu(Services{nullptr, &wifi, &awake, nullptr, nullptr, {}, {}, {}, {}}, parent)
 {
 }
 
@@ -67,6 +67,16 @@ KelvoLogoMenu::KelvoLogoMenu(Services services, QWidget *parent)
     connect(m_menu, &QMenu::aboutToShow, this, &KelvoLogoMenu::syncChecks);
     connect(m_services.awake, &ScreenKeepAlive::Observer::changed, this,
             &KelvoLogoMenu::syncChecks);
+    if (!m_services.notice) {
+        m_services.notice = [this](const QString &title, const QString &message) {
+            WarningAlert::showNotice(title, message, window());
+        };
+    }
+    // The switch stays off when the system refuses; the user hears why.
+    connect(m_services.awake, &ScreenKeepAlive::Observer::refused, this, [this] {
+        m_services.notice(QString::fromUtf8(kKeepScreenOnRefusedTitle),
+                          QString::fromUtf8(kKeepScreenOnRefusedMessage));
+    });
     connect(m_services.wifi, &WiFiLowLatencyController::changed, this, &KelvoLogoMenu::syncChecks);
     connect(&ThemeContext::shared(), &ThemeContext::changed, this, qOverload<>(&QWidget::update));
 

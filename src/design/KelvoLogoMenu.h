@@ -35,7 +35,14 @@ public:
         std::function<void()> showMainWindow;
         std::function<void(bool)> setKeepScreenOn;
         std::function<void()> showCleanScreen;
+        // Tells the user why a quick tool could not act (a small alert by default).
+        std::function<void(const QString &title, const QString &message)> notice;
     };
+
+    static constexpr const char *kKeepScreenOnRefusedTitle = "Keep Screen On isn’t available here.";
+    static constexpr const char *kKeepScreenOnRefusedMessage =
+        "Keeping the screen on needs the desktop’s screen-saver service "
+        "(org.freedesktop.ScreenSaver on the session bus), and none answered.";
 
     KelvoLogoMenu(WiFiLowLatencyController &wifi, ScreenKeepAlive::Observer &awake,
                   QWidget *parent = nullptr);

@@ -4,6 +4,7 @@
 #include "design/BorderedButton.h"
 #include "design/TextStyle.h"
 #include "design/ThemedLabel.h"
+#include "design/WarningAlert.h"
 
 #include <QHBoxLayout>
 
@@ -20,8 +21,13 @@ LocationPermissionAction::LocationPermissionAction(WeatherService &weather, QWid
     m_button->setObjectName(QStringLiteral("locationButton"));
     row->addWidget(m_label);
     row->addWidget(m_button);
-    connect(m_button, &QAbstractButton::clicked, this,
-            [this] { m_weather.requestLocationPermission(); });
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        if (!m_weather.requestLocationPermission()) {
+            WarningAlert::showNotice(WarningAlert::couldNotOpen(QString::fromLatin1(
+                                         WeatherService::kLocationServicesPane)),
+                                     QString(), this);
+        }
+    });
     connect(&weather, &WeatherService::changed, this, &LocationPermissionAction::refresh);
     refresh();
 }

@@ -4,6 +4,7 @@
 #include "design/BorderedButton.h"
 #include "design/Fonts.h"
 #include "design/ThemedLabel.h"
+#include "design/WarningAlert.h"
 #include "state/AppState.h"
 
 #include <QHBoxLayout>
@@ -26,19 +27,19 @@ LocationWeatherBanner::LocationWeatherBanner(AppState &state, WeatherService &we
     row->setSpacing(12);
     row->setAlignment(Qt::AlignTop);
 
-    auto *pin = new SymbolLabel(QStringLiteral("location"), QString(), Fonts::system(13),
-                                [](const KelvoThemePalette &p) { return p.accent; });
-    pin->setObjectName(QStringLiteral("locationBannerSymbol"));
-    row->addWidget(pin, 0, Qt::AlignTop);
+    m_pin = new SymbolLabel(QStringLiteral("location"), QString(), Fonts::system(13),
+                            [](const KelvoThemePalette &p) { return p.accent; });
+    m_pin->setObjectName(QStringLiteral("locationBannerSymbol"));
+    row->addWidget(m_pin, 0, Qt::AlignTop);
 
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
-    auto *title =
+    m_title =
         new ThemedLabel(QStringLiteral("Use your location for local weather and Auto themes."),
                         Fonts::system(12, QFont::DemiBold));
-    title->setObjectName(QStringLiteral("locationBannerTitle"));
-    title->setWordWrap(true);
-    lines->addWidget(title);
+    m_title->setObjectName(QStringLiteral("locationBannerTitle"));
+    m_title->setWordWrap(true);
+    lines->addWidget(m_title);
     m_summary =
         new ThemedLabel(state.weatherSummary(), Fonts::system(11), &ThemedLabel::secondaryInk);
     m_summary->setObjectName(QStringLiteral("locationBannerSummary"));
@@ -64,12 +65,56 @@ LocationWeatherBanner::LocationWeatherBanner(AppState &state, WeatherService &we
     connect(m_enable, &QAbstractButton::clicked, this, [this] {
         // Hidden for good before the question, so a refusal leaves no banner behind.
         m_state.setLocationBannerDismissed(true);
-        m_weather.requestLocationPermission();
+        m_awaitingAnswer = true;
+        if (!m_weather.requestLocationPermission()) {
+            WarningAlert::showNotice(WarningAlert::couldNotOpen(QString::fromLatin1(
+                                         WeatherService::kLocationServicesPane)),
+                                     QString(), this);
+        }
+        followAnswer();
     });
-    connect(m_dismiss, &QAbstractButton::clicked, this,
-            [this] { m_state.setLocationBannerDismissed(true); });
+    connect(m_dismiss, &QAbstractButton::clicked, this, [this] {
+        m_state.setLocationBannerDismissed(true);
+        m_awaitingAnswer = false;
+        setUnavailable(false);
+    });
+    connect(&weather, &WeatherService::changed, this, &LocationWeatherBanner::followAnswer);
     connect(&state, &AppState::sceneChanged, this,
             [this] { m_summary->setText(m_state.weatherSummary()); });
+}
+
+void LocationWeatherBanner::followAnswer()
+{
+    if (!m_awaitingAnswer) {
+        return;
+    }
+    switch (m_weather.authorization()) {
+    case LocationAuthorization::NotDetermined:
+        return; // still asking
+    case LocationAuthorization::Restricted:
+        // Nothing on this computer can tell where it is: say so rather than vanish.
+        m_awaitingAnswer = false;
+        setUnavailable(true);
+        return;
+    case LocationAuthorization::Denied:
+    case LocationAuthorization::Authorized:
+        m_awaitingAnswer = false;
+        return;
+    }
+}
+
+void LocationWeatherBanner::setUnavailable(bool unavailable)
+{
+    if (unavailable == m_unavailable) {
+        return;
+    }
+    m_unavailable = unavailable;
+    m_pin->setSymbol(unavailable ? QStringLiteral("location.slash") : QStringLiteral("location"));
+    m_title->setText(unavailable
+                         ? QString::fromUtf8(kUnavailableTitle)
+                         : QStringLiteral("Use your location for local weather and Auto themes."));
+    m_enable->setVisible(!unavailable);
+    emit unavailableChanged();
 }
 
 } // namespace kelvo

@@ -7,6 +7,7 @@
 #include "core/services/KelvoReleases.h"
 #include "core/services/WhatsNewStore.h"
 #include "design/AtmosphereBackground.h"
+#include "design/BorderedButton.h"
 #include "design/DiskPermissionAction.h"
 
 #include "ShellFixtures.h"
@@ -188,6 +189,21 @@ TEST_F(Content, TheLocationBannerGoesWhenTheUserAnswersDismissesOrPicksATheme)
     state.setAutoTheme();
     EXPECT_TRUE(view->locationBanner()->isVisibleTo(view.get()));
     state.setLocationBannerDismissed(true);
+    EXPECT_FALSE(view->locationBanner()->isVisibleTo(view.get()));
+}
+
+TEST_F(Content, ALocationRequestWithNoLocationServiceKeepsTheBannerToSaySo)
+{
+    make();
+    show();
+    view->locationBanner()->enableButton()->click();
+    shell.location->answer(LocationAuthorization::Restricted);
+    ASSERT_TRUE(test::waitUntil([&] { return view->locationBanner()->showsUnavailable(); }, 15000));
+    EXPECT_FALSE(view->shouldShowLocationBanner());
+    EXPECT_TRUE(view->locationBanner()->isVisibleTo(view.get()));
+    settle();
+    EXPECT_TRUE(test::saveGrab(*view, QStringLiteral("main-window-location-unavailable")));
+    view->locationBanner()->dismissButton()->click();
     EXPECT_FALSE(view->locationBanner()->isVisibleTo(view.get()));
 }
 

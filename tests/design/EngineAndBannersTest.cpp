@@ -1,6 +1,7 @@
-#include "support/FakeLocation.h"
 #include "Grab.h"
+#include "Notices.h"
 #include "Showcase.h"
+#include "support/FakeLocation.h"
 
 #include "core/services/WeatherService.h"
 #include "design/AboutKelvoSheet.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -195,7 +197,80 @@ TEST_F(EngineCard, LinkOpensTheInstallationPage)
               QString::fromLatin1(EmptyEngineCard::kInstallPage));
 }
 
+TEST_F(EngineCard, ALinkThatDoesNotOpenSaysSoInTheCard)
+{
+    workspace.fail << QString::fromLatin1(EmptyEngineCard::kInstallPage);
+    EmptyEngineCard card(QStringLiteral("m"), *state, workspace);
+    card.show();
+    EXPECT_FALSE(card.openFailureLabel()->isVisible());
+    card.installLink()->click();
+    ASSERT_TRUE(card.openFailureLabel()->isVisible());
+    EXPECT_EQ(card.openFailureLabel()->text(),
+              QStringLiteral("Couldn’t open https://github.com/tw93/Mole#installation."));
+    EXPECT_EQ(card.openFailureLabel()->textFormat(), Qt::PlainText);
+    // Opening on a later try takes the note away.
+    workspace.fail.clear();
+    card.installLink()->click();
+    EXPECT_FALSE(card.openFailureLabel()->isVisible());
+}
+
 using LocationBanner = StateFixture;
+
+TEST_F(LocationBanner, ARequestThatFindsNoLocationServiceSaysSoUntilDismissed)
+{
+    LocationWeatherBanner banner(*state, *weather);
+    int changes = 0;
+    QObject::connect(&banner, &LocationWeatherBanner::unavailableChanged, [&] { ++changes; });
+    banner.show();
+    banner.enableButton()->click();
+    EXPECT_TRUE(state->locationBannerDismissed());
+    EXPECT_FALSE(banner.showsUnavailable()) << "still asking";
+    // The system has no location service to ask.
+    location->answer(LocationAuthorization::Restricted);
+    ASSERT_TRUE(test::waitUntil([&] { return banner.showsUnavailable(); }, 15000));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(banner.titleLabel()->text(),
+              QString::fromUtf8(LocationWeatherBanner::kUnavailableTitle));
+    EXPECT_EQ(banner.symbolLabel()->symbol(), QStringLiteral("location.slash"));
+    EXPECT_FALSE(banner.enableButton()->isVisible());
+    EXPECT_TRUE(banner.dismissButton()->isVisible());
+    banner.dismissButton()->click();
+    EXPECT_FALSE(banner.showsUnavailable());
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(LocationBanner, AnAnswerLeavesNoUnavailableState)
+{
+    LocationWeatherBanner banner(*state, *weather);
+    banner.show();
+    banner.enableButton()->click();
+    location->answer(LocationAuthorization::Authorized);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return weather->authorization() == LocationAuthorization::Authorized; }, 15000));
+    // A later restriction (the service went away) is not this request's answer.
+    location->answer(LocationAuthorization::Restricted);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return weather->authorization() == LocationAuthorization::Restricted; }));
+    EXPECT_FALSE(banner.showsUnavailable());
+}
+
+TEST_F(LocationBanner, ALocationPaneThatDoesNotOpenSaysSo)
+{
+    location->status = LocationAuthorization::Denied;
+    weather->checkOnReturn();
+    workspace.fail << QString::fromLatin1(WeatherService::kLocationServicesPane);
+    test::Showcase stage(QSize(560, 140));
+    auto *banner = new LocationWeatherBanner(*state, *weather);
+    stage.column->addWidget(banner);
+    stage.show();
+    banner->enableButton()->click();
+    QMessageBox *notice = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (notice = test::shownNotice()) != nullptr; }));
+    EXPECT_EQ(notice->text(), QStringLiteral("Couldn’t open x-apple.systempreferences:"
+                                             "com.apple.preference.security?Privacy_"
+                                             "LocationServices."));
+    notice->close();
+}
 
 TEST_F(LocationBanner, DismissHidesForGood)
 {

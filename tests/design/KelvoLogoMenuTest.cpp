@@ -6,13 +6,16 @@
 #include "core/services/WhatsNewStore.h"
 #include "core/services/WiFiLowLatencyController.h"
 #include "design/CleanScreenController.h"
+#include "design/Fonts.h"
 #include "design/KelvoLogoMenu.h"
 #include "platform/DisplaySleep.h"
 #include "state/AppState.h"
 #include "support/AsyncWait.h"
+#include "support/PrivateBus.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -60,6 +63,7 @@ struct LogoMenu : ::testing::Test
         services.whatsNew = &whatsNew;
         services.showMainWindow = [this] { ++mainWindowShown; };
         services.showCleanScreen = [this] { ++cleanScreens; };
+        services.notice = [this](const QString &t, const QString &m) { notices << (t + "|" + m); };
         releases.setAlert([this](const QString &m) { releaseAlerts << m; });
         wifi.setAlert([this](const QString &t, const QString &m) { wifiAlerts << (t + "|" + m); });
         menu = std::make_unique<KelvoLogoMenu>(services);
@@ -78,7 +82,7 @@ struct LogoMenu : ::testing::Test
     FakeDisplaySleep sleep;
     int mainWindowShown = 0;
     int cleanScreens = 0;
-    QStringList releaseAlerts, wifiAlerts;
+    QStringList releaseAlerts, wifiAlerts, notices;
     std::unique_ptr<KelvoLogoMenu> menu;
 };
 
@@ -150,11 +154,60 @@ TEST_F(LogoMenu, KeepScreenOnShowsWhatIsHeld)
     ScreenKeepAlive::setEnabled(false);
     EXPECT_FALSE(keep->isChecked());
     EXPECT_EQ(sleep.released, QList<quint32>{41});
-    // Refused by the system: stays unchecked.
+    EXPECT_TRUE(notices.isEmpty());
+    // Refused by the system: stays unchecked, and says why.
     sleep.grant = false;
     keep->trigger();
     EXPECT_FALSE(keep->isChecked());
     EXPECT_FALSE(ScreenKeepAlive::observer().enabled());
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Keep Screen On isn’t available here.|Keeping "
+                                                  "the screen on needs the desktop’s screen-saver "
+                                                  "service (org.freedesktop.ScreenSaver on the "
+                                                  "session bus), and none answered.")});
+}
+
+TEST(LogoMenuKeepScreenOn, ASessionWithoutTheScreenSaverExplainsInAnAlert)
+{
+    test::PrivateBus bus;
+    if (!bus.running())
+        GTEST_SKIP() << "no dbus-daemon";
+    ScreenSaverDisplaySleep empty(bus.connect(QStringLiteral("keep-screen-on")));
+    DisplaySleep::setSharedForTesting(&empty);
+    AppState state;
+    SwitchableWiFi wifi;
+    KelvoReleases releases;
+    WhatsNewStore whatsNew;
+    test::Showcase stage(QSize(640, 420));
+    auto *menu = new KelvoLogoMenu(KelvoLogoMenu::Services{
+        &state, &wifi, &ScreenKeepAlive::observer(), &releases, &whatsNew, {}, {}, {}, {}});
+    stage.column->addWidget(menu);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+
+    menu->item(QStringLiteral("Keep Screen On"))->trigger();
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                alert = box;
+        return alert != nullptr;
+    }));
+    EXPECT_FALSE(ScreenKeepAlive::observer().enabled());
+    EXPECT_EQ(alert->text(), QString::fromUtf8(KelvoLogoMenu::kKeepScreenOnRefusedTitle));
+    EXPECT_EQ(alert->informativeText(),
+              QString::fromUtf8(KelvoLogoMenu::kKeepScreenOnRefusedMessage));
+    // The interface font, the symbol table's icon sized to the text, centred on its window.
+    EXPECT_EQ(alert->font().family(), Fonts::system(13).family());
+    ASSERT_FALSE(alert->iconPixmap().isNull());
+    const QFontMetrics heading(Fonts::system(13, QFont::Bold)), detail(Fonts::system(11));
+    EXPECT_EQ(alert->iconPixmap().deviceIndependentSize().toSize().height(),
+              heading.height() + detail.height());
+    EXPECT_GE(alert->width(), 380);
+    EXPECT_LE((alert->frameGeometry().center() - stage.frameGeometry().center()).manhattanLength(),
+              2);
+    EXPECT_TRUE(test::saveGrab(*alert, QStringLiteral("alert-keep-screen-on-refused")));
+    alert->close();
+    DisplaySleep::setSharedForTesting(nullptr);
 }
 
 TEST_F(LogoMenu, CleanScreenRunsAfterTheActionReturns)
@@ -189,7 +242,7 @@ TEST_F(LogoMenu, TheWholeSquareOpensTheMenu)
     QWidget host;
     auto *button = new KelvoLogoMenu(
         KelvoLogoMenu::Services{
-            &state, &wifi, &ScreenKeepAlive::observer(), &releases, &whatsNew, {}, {}, {}},
+            &state, &wifi, &ScreenKeepAlive::observer(), &releases, &whatsNew, {}, {}, {}, {}},
         &host);
     host.resize(100, 60);
     button->move(10, 10);
@@ -210,7 +263,7 @@ TEST_F(LogoMenu, GrabsTheChevronInTwoThemes)
         ThemeContext::shared().set(theme, day);
         test::Showcase stage(QSize(240, 90));
         stage.column->addWidget(new KelvoLogoMenu(KelvoLogoMenu::Services{
-            &state, &wifi, &ScreenKeepAlive::observer(), &releases, &whatsNew, {}, {}, {}}));
+            &state, &wifi, &ScreenKeepAlive::observer(), &releases, &whatsNew, {}, {}, {}, {}}));
         stage.show();
         EXPECT_TRUE(test::saveGrab(stage, QStringLiteral("logo-menu-%1").arg(name)));
     }

@@ -1,6 +1,7 @@
-#include "support/FakeLocation.h"
 #include "Grab.h"
+#include "Notices.h"
 #include "Showcase.h"
+#include "support/FakeLocation.h"
 
 #include "core/services/WeatherService.h"
 #include "design/BorderedButton.h"
@@ -16,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QMutex>
 #include <QPromise>
 #include <QTest>
@@ -91,7 +93,10 @@ protected:
             QStringLiteral("Protected folders may be skipped during scans."), showGranted);
         view->setProbe(probe.function());
         view->setDelays({0, 100, 300});
-        view->setOpenPrivacy([this](const QString &anchor) { opened << anchor; });
+        view->setOpenPrivacy([this](const QString &anchor) {
+            opened << anchor;
+            return true;
+        });
         view->resize(560, 60);
     }
     void settle() { QTest::qWait(50); }
@@ -147,6 +152,48 @@ TEST_F(Probed, ButtonTitleByProbeResult)
         }
         view.reset();
     }
+}
+
+TEST(FailingOpens, EachControlSaysWhatDidNotOpen)
+{
+    const QString location = QString::fromLatin1(WeatherService::kLocationServicesPane);
+    const QString security = QStringLiteral("x-apple.systempreferences:com.apple.preference."
+                                            "security?Privacy_AllFiles");
+    const QString extension = QStringLiteral("x-apple.systempreferences:com.apple.settings."
+                                             "PrivacySecurity.extension?Privacy_AllFiles");
+    test::FakeWorkspace workspace;
+    workspace.fail << location << security << extension;
+
+    auto provider = std::make_unique<test::FakeLocation>();
+    provider->status = LocationAuthorization::Denied;
+    WeatherService weather(std::move(provider));
+    weather.checkOnReturn();
+
+    test::Showcase stage(QSize(560, 160));
+    auto *disk =
+        new DiskPermissionAction(QStringLiteral("Protected folders may be skipped."), false);
+    disk->setProbe([] { return DiskAccess::Unknown; });
+    auto *locationRow = new LocationPermissionAction(weather);
+    stage.column->addWidget(disk);
+    stage.column->addWidget(locationRow);
+    stage.show();
+    ASSERT_TRUE(test::waitUntil([&] { return disk->access().has_value(); }));
+
+    const struct
+    {
+        QAbstractButton *button;
+        QString address;
+    } rows[] = {{disk->button(), security}, {locationRow->button(), location}};
+    for (const auto &row : rows) {
+        QTest::mouseClick(row.button, Qt::LeftButton);
+        QMessageBox *notice = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (notice = test::shownNotice()) != nullptr; }));
+        EXPECT_EQ(notice->text(), QStringLiteral("Couldn’t open ") + row.address + ".");
+        EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+        notice->close();
+        ASSERT_TRUE(test::waitUntil([&] { return test::shownNotice() == nullptr; }));
+    }
+    EXPECT_EQ(workspace.opened.size(), 3) << "both privacy addresses, then the location pane";
 }
 
 TEST_F(Probed, FirstAppearanceProbesOnce)

@@ -60,6 +60,7 @@ struct Switch
     {
         std::optional<quint32> release;
         bool held = false;
+        bool refused = false;
         {
             QMutexLocker locker(&lock);
             asking = false;
@@ -67,11 +68,14 @@ struct Switch
                 assertion = id;
             else if (id)
                 release = id; // switched off while the system was asked
+            refused = !id && wanted;
             held = assertion.has_value();
         }
         if (release)
             DisplaySleep::shared().allowSleep(*release);
         observer().publish(held);
+        if (refused)
+            observer().reportRefusal();
     }
 
     bool held()

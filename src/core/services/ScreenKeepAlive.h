@@ -5,7 +5,8 @@
 namespace kelvo {
 
 // The keep-screen-awake switch: one display-sleep assertion, held while the switch is on. A
-// refusal by the system leaves it off without a message. Never stored: every launch starts off.
+// refusal by the system leaves it off, and the observer says it was refused so the interface
+// can explain why. Never stored: every launch starts off.
 namespace ScreenKeepAlive {
 
 // What views show: `enabled` is true exactly while the assertion is held.
@@ -17,10 +18,13 @@ public:
 
 signals:
     void changed();
+    // The system refused the assertion the user asked for.
+    void refused();
 
 private:
     friend struct Switch;
     void publish(bool enabled);
+    void reportRefusal() { emit refused(); }
     bool m_enabled = false;
 };
 

@@ -198,7 +198,7 @@ void WeatherService::checkOnReturn()
     }
 }
 
-void WeatherService::requestLocationPermission()
+bool WeatherService::requestLocationPermission()
 {
     syncAuthorization();
     switch (m_authorization) {
@@ -218,10 +218,7 @@ void WeatherService::requestLocationPermission()
     }
     case LocationAuthorization::Denied: {
         const QUrl pane(QString::fromLatin1(kLocationServicesPane));
-        if (pane.isValid()) {
-            Workspace::shared().openUrl(pane);
-        }
-        break;
+        return pane.isValid() && Workspace::shared().openUrl(pane);
     }
     case LocationAuthorization::Authorized:
         refresh();
@@ -229,6 +226,7 @@ void WeatherService::requestLocationPermission()
     case LocationAuthorization::Restricted:
         break;
     }
+    return true;
 }
 
 void WeatherService::sleepThen(const std::shared_ptr<PermissionTask> &task, int ms)

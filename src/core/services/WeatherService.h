@@ -66,8 +66,9 @@ public:
     void refresh();
     // When the app becomes active: fetch when the authorisation changed or 900 seconds passed.
     void checkOnReturn();
-    // The location-permission action of the banner, the permission row and Settings.
-    void requestLocationPermission();
+    // The location-permission action of the banner, the permission row and Settings. False
+    // when the Location Services pane it had to open would not open.
+    bool requestLocationPermission();
 
     WeatherTheme lastTheme() const { return m_lastTheme; }
     bool approximate() const { return m_approximate; }

@@ -528,13 +528,17 @@ TEST_F(WeatherFixture, DeniedOpensTheLocationServicesPaneAndStartsNoFlow)
 {
     test::FakeWorkspace workspace;
     makeService(Auth::Denied);
-    service->requestLocationPermission();
+    EXPECT_TRUE(service->requestLocationPermission());
     ASSERT_EQ(workspace.opened.size(), 1);
-    EXPECT_EQ(workspace.opened[0].toString(),
-              QStringLiteral("x-apple.systempreferences:com.apple.preference.security?"
-                             "Privacy_LocationServices"));
+    const QString pane = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?"
+                                        "Privacy_LocationServices");
+    EXPECT_EQ(workspace.opened[0].toString(), pane);
     EXPECT_FALSE(service->permissionFlowRunning());
     EXPECT_EQ(location->authorizationRequests, 0);
+
+    // A pane nothing opens is reported, so the control can say so.
+    workspace.fail << pane;
+    EXPECT_FALSE(service->requestLocationPermission());
 }
 
 TEST_F(WeatherFixture, AllowedRefreshesAndRestrictedDoesNothing)
