@@ -9,6 +9,7 @@
 
 #include <QEasingCurve>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -106,12 +107,40 @@ void TabPill::paintEvent(QPaintEvent *)
     p.setFont(labelFont());
     p.setPen(textColor());
     p.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         QColor ring = ThemeContext::shared().palette().accent;
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(ring, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawPath(Shapes::capsule(insetHalf(rect(), 1.5)));
+    }
+}
+
+void TabPill::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason) {
+        m_keyboardFocus = true;
+    } else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        m_keyboardFocus = false; // a window coming back keeps what it had
+    }
+    QAbstractButton::focusInEvent(event);
+}
+
+void TabPill::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        m_keyboardFocus = false;
+    }
+    QAbstractButton::focusOutEvent(event);
+}
+
+void TabPill::dropFocusRing()
+{
+    if (m_keyboardFocus) {
+        m_keyboardFocus = false;
+        update();
     }
 }
 
@@ -237,6 +266,13 @@ bool TabPillBar::event(QEvent *event)
 
 bool TabPillBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress) {
+        // Pills take no focus from the mouse, so a ring left by the keyboard would mark a
+        // second pill beside the one picked.
+        for (TabPill *pill : m_pills) {
+            pill->dropFocusRing();
+        }
+    }
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
         relayout();
     }

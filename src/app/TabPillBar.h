@@ -35,12 +35,20 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The focus ring shows only while the pill holds focus that came from the keyboard.
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
+    // The mouse picked a pill: no keyboard focus to show any more.
+    void dropFocusRing();
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     AppState::Tab m_tab;
     bool m_selected = false;
+    bool m_keyboardFocus = false;
 };
 
 // The capsule at the centre of the header: the logo menu, then one pill per tab that has one.

@@ -41,6 +41,8 @@ AboutKelvoSheet::AboutKelvoSheet(QWidget *parent) : AboutKelvoSheet(AppState::sh
 AboutKelvoSheet::AboutKelvoSheet(AppState &state, QWidget *parent) : QDialog(parent), m_state(state)
 {
     setWindowTitle(QStringLiteral("About Kelvo"));
+    // The interface font for whatever in the sheet sets none of its own.
+    setFont(TextStyle::body());
     setModal(true);
     setFixedSize(kWidth, kHeight);
     auto *stack = new QVBoxLayout(this);

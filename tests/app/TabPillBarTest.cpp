@@ -64,6 +64,30 @@ TEST_F(PillBar, APillSelectsItsTabHighlightsItAndBringsTheWindowForward)
     EXPECT_EQ(bar->highlightRect(), QRectF(bar->pill(Tab::Disk)->geometry()));
 }
 
+TEST_F(PillBar, TheFocusRingFollowsKeyboardFocusOnly)
+{
+    shell.reduceMotion(true);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    TabPill *apps = bar->pill(Tab::Apps);
+    // The mouse gives no ring.
+    QTest::mouseClick(apps, Qt::LeftButton);
+    EXPECT_FALSE(apps->showsFocusRing());
+    // The keyboard does.
+    apps->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(apps->hasFocus());
+    EXPECT_TRUE(apps->showsFocusRing());
+    // Picking another pill with the mouse leaves only that one looking chosen.
+    QTest::mouseClick(bar->pill(Tab::Tune), Qt::LeftButton);
+    EXPECT_EQ(state.selectedTab(), Tab::Tune);
+    for (TabPill *pill : bar->allPills()) {
+        EXPECT_FALSE(pill->showsFocusRing()) << pill->text().toStdString();
+    }
+    // Focus set by a click elsewhere is no keyboard focus either.
+    apps->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(apps->showsFocusRing());
+}
+
 TEST_F(PillBar, TheHighlightSlidesToTheNewPill)
 {
     shell.reduceMotion(false);

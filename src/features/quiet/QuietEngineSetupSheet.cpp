@@ -2,6 +2,7 @@
 
 #include "design/EmptyEngineCard.h"
 #include "design/SheetControls.h"
+#include "design/TextStyle.h"
 #include "platform/Workspace.h"
 
 #include <QPushButton>
@@ -14,6 +15,8 @@ QuietEngineSetupSheet::QuietEngineSetupSheet(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("quiet-engine-setup"));
     setWindowTitle(QStringLiteral("Kelvo maintenance"));
+    // The interface font for whatever in the sheet sets none of its own.
+    setFont(TextStyle::body());
     setModal(true);
     setFixedWidth(kWidth);
     auto *column = new QVBoxLayout(this);

@@ -31,6 +31,8 @@ QuietOptionsSheet::QuietOptionsSheet(QuietController &controller, QuietCategory 
 {
     setObjectName(QStringLiteral("quiet-options"));
     setWindowTitle(category.rawValue());
+    // The interface font for whatever in the sheet sets none of its own.
+    setFont(TextStyle::body());
     setModal(true);
     setFixedWidth(kWidth);
 

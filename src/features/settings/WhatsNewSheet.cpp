@@ -12,6 +12,8 @@ WhatsNewSheet::WhatsNewSheet(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("whats-new-sheet"));
     setWindowTitle(QStringLiteral("What’s New"));
+    // The interface font for whatever in the sheet sets none of its own.
+    setFont(TextStyle::body());
     setModal(true);
     setFixedSize(420, 240);
 

@@ -313,6 +313,42 @@ TEST_F(SweepViewTest, CleanAsksThenCleansAndTheLandingSaysSoThenScanAgain)
     EXPECT_EQ(text("sweep-status"), "No recognized cleanup items. Sweep disabled.");
 }
 
+TEST_F(SweepViewTest, TheReviewedPlanStaysOnShowWhileItsCleanRechecksAndRuns)
+{
+    fillSampleHome();
+    open();
+    scanFromLanding();
+    const QStringList reviewed = rowTitles();
+    ASSERT_FALSE(reviewed.isEmpty());
+    const QString total = text("sweep-total");
+    const QString selected = text("sweep-selected");
+    const QString count = text("sweep-selected-count");
+    sim.setScenario({{QStringLiteral("writeCleanList"), true}, {QStringLiteral("runDelay"), 1.5}});
+
+    answer = true;
+    click("sweep-primary");
+    QStringList statuses;
+    while (model->isCleaning()) {
+        settle();
+        SCOPED_TRACE(model->status().toStdString());
+        if (!statuses.contains(model->status()))
+            statuses << model->status();
+        ASSERT_EQ(view->layoutShown(), Layout::Review);
+        EXPECT_FALSE(model->plan()) << "the re-read plan is only compared";
+        EXPECT_EQ(rowTitles(), reviewed);
+        EXPECT_EQ(text("sweep-total"), total);
+        EXPECT_EQ(text("sweep-selected"), selected);
+        EXPECT_EQ(text("sweep-selected-count"), count);
+        EXPECT_FALSE(list()->isEnabled());
+        EXPECT_FALSE(list()->emptyLabel()->isVisibleTo(view.get()));
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(statuses.contains("Running full cleanup…"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(view->layoutShown(), Layout::Landing);
+    EXPECT_FALSE(model->cleaningPlan());
+}
+
 TEST_F(SweepViewTest, AFailedScanShowsItsTextOnTheLanding)
 {
     open();
