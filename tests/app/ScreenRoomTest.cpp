@@ -198,5 +198,24 @@ TEST_F(ScreenRoom, TheLandingNeverScrollsForTheReviewsSake)
     EXPECT_EQ(view->screenScroll()->verticalScrollBar()->maximum(), 0);
 }
 
+TEST_F(ScreenRoom, EveryOtherScreenFitsOrScrollsWithoutBeingSqueezed)
+{
+    open(QSize(ContentView::kMinimumWidth, ContentView::kMinimumHeight));
+    for (const Tab tab : {Tab::Optimize, Tab::Disk, Tab::Apps, Tab::Tune, Tab::Pulse}) {
+        state->setSelectedTab(tab);
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+        const QString name = AppState::rawValue(tab);
+        SCOPED_TRACE(name.toStdString());
+        QWidget *screen = view->tabBody();
+        ASSERT_NE(screen, nullptr);
+        // Never smaller than the screen asks for: where the room is short, it scrolls.
+        EXPECT_GE(screen->height(), screen->minimumSizeHint().height());
+        EXPECT_GE(screen->width(), screen->minimumSizeHint().width());
+        EXPECT_TRUE(test::saveGrab(*view, QStringLiteral("screen-room-960x640-") + name));
+    }
+}
+
 } // namespace
 } // namespace kelvo
