@@ -2,7 +2,7 @@ BUILD ?= build
 BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test demo bench clean
+.PHONY: all deps configure build run test demo bench fuzz clean
 
 all: build
 
@@ -32,5 +32,10 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kelvo_benchmarks
 	bench/run $(BENCH_BUILD)
 
+# Every reader of outside input under libFuzzer, FUZZ_SECONDS each (default 60).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	scripts/fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) build-fuzz

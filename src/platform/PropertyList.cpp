@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -24,6 +25,65 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // Deeply nested input must not exhaust the stack.
 constexpr int kMaxDepth = 256;
+
+quint64 bigEndian(const QByteArray &bytes, qsizetype at, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | static_cast<uchar>(bytes[at + i]);
+    return value;
+}
+
+// The library asserts (and so stops Kelvo) when a key or string holds a NUL character, so such
+// documents are refused before it sees them. XML may not hold a NUL at all; a binary list is
+// checked string object by string object, through its offset table.
+bool holdsNulInText(const QByteArray &bytes, bool binary)
+{
+    if (!binary)
+        return bytes.contains('\0');
+    constexpr qsizetype kTrailer = 32;
+    if (bytes.size() < 8 + kTrailer)
+        return false; // the library refuses it
+    const qsizetype trailer = bytes.size() - kTrailer;
+    const int offsetSize = static_cast<uchar>(bytes[trailer + 6]);
+    const quint64 count = bigEndian(bytes, trailer + 8, 8);
+    const quint64 table = bigEndian(bytes, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table >= static_cast<quint64>(trailer))
+        return false;
+    const quint64 room = (static_cast<quint64>(trailer) - table) / static_cast<quint64>(offsetSize);
+    for (quint64 i = 0; i < std::min(count, room); ++i) {
+        const quint64 offset =
+            bigEndian(bytes, static_cast<qsizetype>(table + i * offsetSize), offsetSize);
+        if (offset >= static_cast<quint64>(trailer))
+            continue;
+        const auto at = static_cast<qsizetype>(offset);
+        const int marker = static_cast<uchar>(bytes[at]);
+        const int type = marker >> 4;
+        if (type != 0x5 && type != 0x6)
+            continue;
+        quint64 length = marker & 0xF;
+        qsizetype start = at + 1;
+        if (length == 0xF) {
+            if (start >= trailer || (static_cast<uchar>(bytes[start]) >> 4) != 0x1)
+                continue;
+            const int size = 1 << (static_cast<uchar>(bytes[start]) & 0xF);
+            if (size > 8 || start + 1 + size > trailer)
+                continue;
+            length = bigEndian(bytes, start + 1, size);
+            start += 1 + size;
+        }
+        const quint64 unit = type == 0x5 ? 1 : 2;
+        const quint64 end = std::min<quint64>(static_cast<quint64>(trailer),
+                                              static_cast<quint64>(start) +
+                                                  std::min<quint64>(length, 1ULL << 40) * unit);
+        for (quint64 p = static_cast<quint64>(start); p + unit <= end; p += unit) {
+            const auto q = static_cast<qsizetype>(p);
+            if (bytes[q] == 0 && (unit == 1 || bytes[q + 1] == 0))
+                return true;
+        }
+    }
+    return false;
+}
 
 std::optional<QVariant> toVariant(plist_t node, int depth)
 {
@@ -51,13 +111,15 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
         plist_get_real_val(node, &value);
         return QVariant(value);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // A string may hold NUL bytes; the library's copying getter asserts on those.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        return QVariant(text ? QString::fromUtf8(text, static_cast<qsizetype>(length)) : QString());
+    }
     case PLIST_KEY: {
         char *text = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &text);
-        else
-            plist_get_key_val(node, &text);
+        plist_get_key_val(node, &text);
         QString value = text ? QString::fromUtf8(text) : QString();
         std::free(text);
         return QVariant(value);
@@ -183,6 +245,8 @@ std::optional<Document> parse(const QByteArray &bytes)
     const auto length = static_cast<uint32_t>(bytes.size());
     plist_t raw = nullptr;
     const bool binary = plist_is_binary(bytes.constData(), length) != 0;
+    if (holdsNulInText(bytes, binary))
+        return std::nullopt;
     if (binary)
         plist_from_bin(bytes.constData(), length, &raw);
     else

@@ -2,8 +2,10 @@
 
 #include "platform/SystemError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -59,6 +61,36 @@ bool safeName(const QString &name)
     return true;
 }
 
+QString linkTarget(archive_entry *entry)
+{
+    if (const char *utf8 = archive_entry_symlink_utf8(entry)) {
+        return QString::fromUtf8(utf8);
+    }
+    if (const char *raw = archive_entry_symlink(entry)) {
+        return QFile::decodeName(raw);
+    }
+    return QString();
+}
+
+bool inside(const QString &path, const QString &root)
+{
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+// A link must stay inside the folder by its own text: relative, and not climbing out from
+// where it lies.
+bool safeLink(const QString &name, const QString &target)
+{
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/'))) {
+        return false;
+    }
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : name.left(slash);
+    const QString resolved =
+        QDir::cleanPath(folder.isEmpty() ? target : folder + QLatin1Char('/') + target);
+    return resolved != QLatin1String("..") && !resolved.startsWith(QLatin1String("../"));
+}
+
 } // namespace
 
 void extract(const QString &archivePath, const QString &destination)
@@ -84,6 +116,7 @@ void extract(const QString &archivePath, const QString &destination)
         fail(archivePath, errorOf(reader.get()));
     }
 
+    QStringList links;
     for (;;) {
         archive_entry *entry = nullptr;
         const int next = archive_read_next_header(reader.get(), &entry);
@@ -101,6 +134,12 @@ void extract(const QString &archivePath, const QString &destination)
         if ((type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) ||
             archive_entry_hardlink(entry) != nullptr) {
             fail(name, QStringLiteral("only files, folders and symbolic links are accepted"));
+        }
+        if (type == AE_IFLNK) {
+            if (!safeLink(name, linkTarget(entry))) {
+                fail(name, QStringLiteral("the link points out of the folder"));
+            }
+            links << root + QLatin1Char('/') + name;
         }
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         const QByteArray target = (root + QLatin1Char('/') + name).toUtf8();
@@ -131,6 +170,14 @@ void extract(const QString &archivePath, const QString &destination)
     }
     if (archive_write_close(writer.get()) < ARCHIVE_WARN) {
         fail(archivePath, errorOf(writer.get()));
+    }
+    // Links through other links can still climb out ("a" → "b/.." with "b" → "."): once all
+    // are in place, each one that resolves must resolve inside.
+    for (const QString &link : std::as_const(links)) {
+        const QString resolved = QFileInfo(link).canonicalFilePath();
+        if (!resolved.isEmpty() && !inside(resolved, root)) {
+            fail(link.mid(root.size() + 1), QStringLiteral("the link points out of the folder"));
+        }
     }
 }
 

@@ -63,4 +63,32 @@ TEST(PropertyList, RefusesWhatIsNoPropertyListAndValuesItCannotCarry)
     EXPECT_FALSE(PropertyList::toXml(QVariantMap{{QStringLiteral("x"), QVariant()}}));
 }
 
+// Found by fuzzing: the library asserts (stopping the whole app) on a key or string that holds a
+// NUL character, in XML and in binary lists alike, so any bundle's Info.plist could stop Kelvo.
+// Such lists are refused instead.
+TEST(PropertyList, ATextHoldingANulCharacterIsRefusedNotFatal)
+{
+    const QByteArray xmlString("<plist version=\"1.0\"><dict><key>k</key><string>a\0b</string>"
+                               "</dict></plist>",
+                               74);
+    const QByteArray xmlKey("<plist version=\"1.0\"><dict><key>a\0b</key><string>x</string>"
+                            "</dict></plist>",
+                            74);
+    // {"a\0b": "x", "k": "v\0w"} as Python's plistlib writes it.
+    const QByteArray binary("\x62\x70\x6c\x69\x73\x74\x30\x30\xd2\x01\x02\x03\x04\x53\x61\x00\x62"
+                            "\x51\x6b\x51\x78\x53\x76\x00\x77\x08\x0d\x11\x13\x15\x00\x00\x00\x00"
+                            "\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00"
+                            "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x19",
+                            62);
+    for (const QByteArray &bytes : {xmlString, xmlKey, binary})
+        EXPECT_FALSE(PropertyList::parse(bytes));
+    // The same lists without the NUL still read.
+    QByteArray clean = binary;
+    clean[15] = 'x';
+    clean[23] = 'x';
+    const auto document = PropertyList::parse(clean);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->root.toMap().value(QStringLiteral("axb")), QStringLiteral("x"));
+}
+
 } // namespace

@@ -98,9 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
                            .file("Demo.app/evil", "x")
                            .bytes();
                    }},
+        RefusedZip{"a link out of the folder",
+                   [] { return ZipBuilder().symlink("Demo.app/up", "../../outside").bytes(); }},
+        RefusedZip{"an absolute link",
+                   [] { return ZipBuilder().symlink("Demo.app/root", test::testHome()).bytes(); }},
+        RefusedZip{"a link climbing out through another link",
+                   [] { return ZipBuilder().symlink("here", ".").symlink("up", "here/..").bytes(); }},
         RefusedZip{"a device", [] { return ZipBuilder().raw("Demo.app/tty", 020644).bytes(); }},
         RefusedZip{"not a zip", [] { return QByteArray("PK but not really a zip archive"); }}),
     test::CaseName());
+
+TEST(ZipArchive, ALinkThatClimbsButStaysInsideIsKept)
+{
+    Workspace w;
+    ZipBuilder()
+        .file("Demo.app/Contents/Info.plist", "<plist/>")
+        .symlink("Demo.app/Contents/MacOS/Info", "../Info.plist")
+        .write(w.archive);
+    ZipArchive::extract(w.archive, w.contents);
+    EXPECT_EQ(test::readFile(w.contents + "/Demo.app/Contents/MacOS/Info"), "<plist/>");
+}
 
 TEST(ZipArchive, APipeEntryNeverBecomesAPipe)
 {
@@ -119,9 +136,13 @@ TEST(ZipArchive, APipeEntryNeverBecomesAPipe)
 TEST(ZipArchive, AFileAfterALinkOfTheSameNameReplacesTheLinkNotItsTarget)
 {
     Workspace w;
-    ZipBuilder().symlink("item", "../../outside/keep.txt").file("item", "inside").write(w.archive);
+    ZipBuilder()
+        .file("kept.txt", "kept")
+        .symlink("item", "kept.txt")
+        .file("item", "inside")
+        .write(w.archive);
     ZipArchive::extract(w.archive, w.contents);
-    EXPECT_EQ(test::readFile(w.outside + "/keep.txt"), "mine");
+    EXPECT_EQ(test::readFile(w.contents + "/kept.txt"), "kept");
     EXPECT_FALSE(QFileInfo(w.contents + "/item").isSymLink());
     EXPECT_EQ(test::readFile(w.contents + "/item"), "inside");
 }

@@ -103,7 +103,7 @@ public:
     template <typename T> T decodeFields() const
     {
         T record;
-        T::fields(record, [this](const QString &key, auto &field) { read(key, field); });
+        T::fields(record, [this](const QString &key, auto &field) { this->read(key, field); });
         return record;
     }
 

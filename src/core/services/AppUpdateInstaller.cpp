@@ -198,11 +198,11 @@ QString stageFromImage(const QString &container, const QString &staged)
         throw SystemError(
             QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
     }
-    QStringList named;
-    collectMountPoints(document->root, named);
+    const AttachedVolumes volumes = attachedVolumes(document->root);
+    const QStringList &named = volumes.named;
     QString mountPoint;
     try {
-        const auto points = entityMountPoints(document->root);
+        const auto &points = volumes.entities;
         if (!points) {
             throw Failure(QString::fromUtf8(kCannotIdentifyInstaller));
         }
@@ -342,6 +342,14 @@ void installFromWebsite(const AppUpdateItem &item, const Report &report)
 }
 
 } // namespace
+
+AttachedVolumes attachedVolumes(const QVariant &root)
+{
+    AttachedVolumes volumes;
+    collectMountPoints(root, volumes.named);
+    volumes.entities = entityMountPoints(root);
+    return volumes;
+}
 
 Failure::Failure(const QString &errorDescription) : m_description(errorDescription)
 {

@@ -6,6 +6,8 @@
 #include <QException>
 #include <QFuture>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QUrl>
 
 #include <functional>
@@ -54,6 +56,16 @@ inline constexpr const char *kCannotReplace =
     "macOS couldn’t replace this app. Check App Management access and write permissions.";
 // "Unexpected installer layout (N app bundles)."
 QString unexpectedLayout(qsizetype bundles);
+
+// What the disk-image tool's attach output names: every absolute "mount-point" anywhere in it,
+// in document order and once each (all of them are detached when a later step fails), and the
+// mount points of its "system-entities" when that is an array of dictionaries.
+struct AttachedVolumes
+{
+    QStringList named;
+    std::optional<QStringList> entities;
+};
+AttachedVolumes attachedVolumes(const QVariant &root);
 inline constexpr const char *kNoSupportedInstaller = "No supported installer for this app.";
 inline constexpr const char *kAppOrVersionChanged = "App or version changed. Check again.";
 inline constexpr const char *kQuitTheApp = "Quit the app and retry. No files changed.";
