@@ -1,6 +1,7 @@
 #include "features/sweep/SweepControls.h"
 
 #include "design/Fonts.h"
+#include "design/PlainToolTip.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
@@ -10,7 +11,6 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <cmath>
@@ -51,9 +51,6 @@ void beginTogglePaint(QPainter &p, const QAbstractButton &button, qreal downOpac
 
 } // namespace
 
-QString plainToolTip(const QString &text)
-{
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 SweepCheckbox::SweepCheckbox(const QString &title, QWidget *parent) : QAbstractButton(parent)

@@ -90,7 +90,5 @@ private:
     QFont m_font;
 };
 
-// A tooltip text that shows `text` as written, never as markup.
-QString plainToolTip(const QString &text);
 
 } // namespace kelvo

@@ -1,6 +1,7 @@
 #include "features/sweep/StaleInstallersCard.h"
 
 #include "design/Grab.h"
+#include "design/PlainToolTip.h"
 #include "design/Showcase.h"
 #include "features/sweep/SweepControls.h"
 #include "platform/Trash.h"

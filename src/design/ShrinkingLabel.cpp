@@ -1,0 +1,146 @@
+#include "design/ShrinkingLabel.h"
+
+#include "design/PlainToolTip.h"
+#include "design/TabularDigits.h"
+#include "design/ThemeContext.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+// One line: a line break reads as a space.
+QString oneLine(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
+} // namespace
+
+ShrinkingLabel::ShrinkingLabel(const QString &text, const QFont &font, qreal minimumScale,
+                               ThemedLabel::ColorRole role, QWidget *parent)
+    : QWidget(parent), m_text(oneLine(text)), m_font(font),
+      m_minimumScale(std::clamp(minimumScale, 0.1, 1.0)), m_role(std::move(role))
+{
+    setAccessibleName(m_text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(int(std::ceil(QFontMetricsF(m_font).height())));
+    connect(&ThemeContext::shared(), &ThemeContext::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ShrinkingLabel::setText(const QString &text)
+{
+    const QString line = oneLine(text);
+    if (line == m_text)
+        return;
+    m_text = line;
+    setAccessibleName(m_text);
+    updateGeometry();
+    update();
+}
+
+void ShrinkingLabel::setFont(const QFont &font)
+{
+    m_font = font;
+    setFixedHeight(int(std::ceil(QFontMetricsF(m_font).height())));
+    updateGeometry();
+    update();
+}
+
+void ShrinkingLabel::setColorRole(ThemedLabel::ColorRole role)
+{
+    m_role = std::move(role);
+    update();
+}
+
+QColor ShrinkingLabel::color() const
+{
+    return m_role(ThemeContext::shared().palette());
+}
+
+void ShrinkingLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void ShrinkingLabel::setTabularDigits(bool on)
+{
+    m_tabular = on;
+    updateGeometry();
+    update();
+}
+
+void ShrinkingLabel::setPlainToolTip(const QString &text)
+{
+    setToolTip(text.isEmpty() ? QString() : plainToolTip(text));
+}
+
+QFont ShrinkingLabel::scaled(qreal scale) const
+{
+    QFont font = m_font;
+    font.setPointSizeF(m_font.pointSizeF() * scale);
+    return font;
+}
+
+qreal ShrinkingLabel::advance(const QFont &font, const QString &text) const
+{
+    const QFontMetricsF metrics(font);
+    return m_tabular ? TabularDigits::width(metrics, text) : metrics.horizontalAdvance(text);
+}
+
+ShrinkingLabel::Fit ShrinkingLabel::fit(qreal width) const
+{
+    const qreal full = advance(m_font, m_text);
+    if (full <= width || m_text.isEmpty())
+        return {1, m_text};
+    // Glyph widths do not scale quite linearly with hinting: start from the linear estimate
+    // and step down until it fits.
+    qreal scale = std::max(m_minimumScale, width / full);
+    while (scale > m_minimumScale && advance(scaled(scale), m_text) > width)
+        scale = std::max(m_minimumScale, scale - 0.01);
+    const QFont font = scaled(scale);
+    if (advance(font, m_text) <= width)
+        return {scale, m_text};
+    return {m_minimumScale, QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, width)};
+}
+
+QSize ShrinkingLabel::sizeHint() const
+{
+    return {int(std::ceil(advance(m_font, m_text))) + 1, height()};
+}
+
+QSize ShrinkingLabel::minimumSizeHint() const
+{
+    return {0, height()};
+}
+
+void ShrinkingLabel::paintEvent(QPaintEvent *)
+{
+    const Fit f = shown();
+    if (f.text.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(scaled(f.scale));
+    p.setPen(color());
+    const QRectF box(rect());
+    const Qt::Alignment align = (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+    if (m_tabular)
+        TabularDigits::draw(p, box, align, f.text);
+    else
+        p.drawText(box, int(align | Qt::TextSingleLine), f.text);
+}
+
+} // namespace kelvo

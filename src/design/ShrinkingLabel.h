@@ -1,0 +1,61 @@
+#pragma once
+
+#include "design/ThemedLabel.h"
+
+#include <QFont>
+#include <QWidget>
+
+namespace kelvo {
+
+// One line of plain text that, when it does not fit, first shrinks its font down to
+// `minimumScale` of its size and only then cuts the end off with an ellipsis. Coloured from
+// the current palette; optionally with monospaced digits and a plain-text tooltip.
+class ShrinkingLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    ShrinkingLabel(const QString &text, const QFont &font, qreal minimumScale,
+                   ThemedLabel::ColorRole role = &ThemedLabel::ink, QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    QFont font() const { return m_font; }
+    void setFont(const QFont &font);
+    qreal minimumScale() const { return m_minimumScale; }
+    void setColorRole(ThemedLabel::ColorRole role);
+    QColor color() const;
+    // Left by default; right and centre are honoured.
+    void setAlignment(Qt::Alignment alignment);
+    void setTabularDigits(bool on);
+    // Shown as written, never as markup; empty for none.
+    void setPlainToolTip(const QString &text);
+
+    // What the label draws at a width: the font scale (minimumScale…1) and the text, cut
+    // short only at the smallest scale.
+    struct Fit
+    {
+        qreal scale = 1;
+        QString text;
+    };
+    Fit fit(qreal width) const;
+    Fit shown() const { return fit(width()); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    qreal advance(const QFont &font, const QString &text) const;
+    QFont scaled(qreal scale) const;
+
+    QString m_text;
+    QFont m_font;
+    qreal m_minimumScale;
+    ThemedLabel::ColorRole m_role;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    bool m_tabular = false;
+};
+
+} // namespace kelvo
