@@ -51,8 +51,6 @@ void beginTogglePaint(QPainter &p, const QAbstractButton &button, qreal downOpac
 
 } // namespace
 
-}
-
 SweepCheckbox::SweepCheckbox(const QString &title, QWidget *parent) : QAbstractButton(parent)
 {
     setUpToggle(this, title);
