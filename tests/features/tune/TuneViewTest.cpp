@@ -35,6 +35,14 @@
 namespace kelvo {
 namespace {
 
+// Every glyph as wide as the next (some monospaced fonts do not carry the fixed-pitch flag).
+bool monospaced(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W'));
+}
+
+
 const QStringList kDryRun{QStringLiteral("optimize"), QStringLiteral("--dry-run")};
 const QStringList kRealRun{QStringLiteral("optimize")};
 
@@ -260,7 +268,7 @@ TEST_F(TuneViewTest, RowsReportAndInfoLine)
     EXPECT_EQ(report->text(), EngineDisplay::message(QString::fromUtf8(cases[0].text)));
     EXPECT_EQ(report->textFormat(), Qt::PlainText);
     EXPECT_TRUE(report->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(QFontInfo(report->font()).fixedPitch());
+    EXPECT_TRUE(monospaced(report->font()));
 }
 
 TEST_F(TuneViewTest, ButtonsFollowTheModel)
@@ -391,7 +399,7 @@ TEST_F(TuneViewTest, TheSheetRefusesToCloseWhileBusy)
     EXPECT_EQ(status->text(), QStringLiteral("3 planned · 2 done · 1 skipped · 1 blocked"));
     EXPECT_EQ(report->toPlainText(), TuneView::reportText(sheet->model()->log()));
     EXPECT_TRUE(report->isReadOnly());
-    EXPECT_TRUE(QFontInfo(report->font()).fixedPitch());
+    EXPECT_TRUE(monospaced(report->font()));
     EXPECT_TRUE(close->isEnabled());
     EXPECT_TRUE(run->isEnabled());
     close->click();
