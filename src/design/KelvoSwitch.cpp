@@ -18,7 +18,8 @@ const QColor kAccent(0x00, 0x7A, 0xFF);
 
 } // namespace
 
-KelvoSwitch::KelvoSwitch(const QString &title, QWidget *parent) : QAbstractButton(parent)
+KelvoSwitch::KelvoSwitch(const QString &title, QWidget *parent)
+    : QAbstractButton(parent), m_tint(kAccent)
 {
     setText(title);
     setAccessibleName(title);
@@ -28,15 +29,44 @@ KelvoSwitch::KelvoSwitch(const QString &title, QWidget *parent) : QAbstractButto
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void KelvoSwitch::setTint(const QColor &tint)
+{
+    m_tint = tint;
+    update();
+}
+
+void KelvoSwitch::setSmall(bool small)
+{
+    m_small = small;
+    setSizePolicy(small ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    updateGeometry();
+    update();
+}
+
+QSizeF KelvoSwitch::track() const
+{
+    return m_small ? QSizeF(kSmallTrackWidth, kSmallTrackHeight)
+                   : QSizeF(kTrackWidth, kTrackHeight);
+}
+
+qreal KelvoSwitch::gap() const
+{
+    return m_small ? kSmallGap : kGap;
+}
+
 QSize KelvoSwitch::sizeHint() const
 {
     const QFontMetricsF fm(font());
-    return {int(std::ceil(fm.horizontalAdvance(text()) + kGap + kTrackWidth)) + 2,
-            int(std::ceil(std::max(fm.height(), kTrackHeight))) + 4};
+    const QSizeF t = track();
+    return {int(std::ceil(fm.horizontalAdvance(text()) + gap() + t.width())) + 2,
+            int(std::ceil(std::max(fm.height(), t.height()))) + 4};
 }
 
 QSize KelvoSwitch::minimumSizeHint() const
 {
+    if (m_small) {
+        return sizeHint();
+    }
     return {int(kTrackWidth + kGap) + 40, sizeHint().height()};
 }
 
@@ -50,16 +80,17 @@ void KelvoSwitch::paintEvent(QPaintEvent *)
     const QColor ink = palette().color(QPalette::WindowText);
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
 
-    const QRectF track(width() - kTrackWidth - 1, (height() - kTrackHeight) / 2, kTrackWidth,
-                       kTrackHeight);
+    const QSizeF size = track();
+    const QRectF track(width() - size.width() - 1, (height() - size.height()) / 2, size.width(),
+                       size.height());
     p.setFont(font());
     p.setPen(ink);
-    p.drawText(QRectF(0, 0, track.left() - kGap, height()),
+    p.drawText(QRectF(0, 0, track.left() - gap(), height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, track.left() - kGap));
+               QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, track.left() - gap()));
 
     QColor fill =
-        isChecked() ? kAccent : (dark ? QColor(0x48, 0x48, 0x4C) : QColor(0xE2, 0xE2, 0xE6));
+        isChecked() ? m_tint : (dark ? QColor(0x48, 0x48, 0x4C) : QColor(0xE2, 0xE2, 0xE6));
     if (isDown()) {
         fill = fill.darker(110);
     }
@@ -69,7 +100,7 @@ void KelvoSwitch::paintEvent(QPaintEvent *)
         p.strokePath(capsule, QPen(Shapes::withOpacity(Qt::black, dark ? 0.3 : 0.08), 0.8));
     }
     const qreal inset = 1.5;
-    const qreal knob = kTrackHeight - 2 * inset;
+    const qreal knob = size.height() - 2 * inset;
     const qreal x = isChecked() ? track.right() - inset - knob : track.left() + inset;
     const QRectF knobRect(x, track.top() + inset, knob, knob);
     p.setPen(Qt::NoPen);
@@ -79,7 +110,7 @@ void KelvoSwitch::paintEvent(QPaintEvent *)
     p.drawEllipse(knobRect);
     if (hasFocus() && m_keyboardFocus) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Shapes::withOpacity(kAccent, 0.6), 2));
+        p.setPen(QPen(Shapes::withOpacity(m_tint, 0.6), 2));
         p.drawPath(Shapes::capsule(track.adjusted(-2, -2, 2, 2)));
     }
 }

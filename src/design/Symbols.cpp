@@ -58,6 +58,7 @@ const QHash<QString, char32_t> kTable = {
     {QStringLiteral("chevron.down"), 0xe5cf},              // expand_more
     {QStringLiteral("chevron.left"), 0xe5cb},              // chevron_left
     {QStringLiteral("chevron.right"), 0xe5cc},             // chevron_right
+    {QStringLiteral("chevron.up.chevron.down"), 0xe5d7},   // unfold_more
     {QStringLiteral("circle"), 0xe836},                    // radio_button_unchecked
     {QStringLiteral("circle.circle"), 0xe837},             // radio_button_checked
     {QStringLiteral("cloud.bolt.rain.fill"), 0xebdb},      // thunderstorm

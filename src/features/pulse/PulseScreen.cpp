@@ -1,12 +1,14 @@
 #include "features/pulse/PulseScreen.h"
 
-#include "design/UnavailableScreen.h"
+#include "features/pulse/PulseView.h"
+#include "features/pulse/PulseViewModel.h"
+#include "state/AppState.h"
 
 namespace kelvo::PulseScreen {
 
-QWidget *build(AppState &, QWidget *parent)
+QWidget *build(AppState &state, QWidget *parent)
 {
-    auto *screen = new UnavailableScreen(QStringLiteral("Pulse"), {}, parent);
+    auto *screen = new PulseView(PulseViewModel::create(state.metrics()), state, parent);
     screen->setObjectName(QStringLiteral("screen-pulse"));
     return screen;
 }

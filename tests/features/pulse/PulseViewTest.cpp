@@ -1,0 +1,438 @@
+#include "features/pulse/PulseView.h"
+
+#include "core/services/KelvoRenderGate.h"
+#include "core/services/LiveHostMetrics.h"
+#include "design/EmptyEngineCard.h"
+#include "design/Grab.h"
+#include "design/KelvoSwitch.h"
+#include "design/PrimaryKelvoButton.h"
+#include "design/Showcase.h"
+#include "design/ThemeContext.h"
+#include "design/ThemedLabel.h"
+#include "features/pulse/PulseCard.h"
+#include "features/pulse/PulseDashboard.h"
+#include "features/pulse/PulseGraphPicker.h"
+#include "features/pulse/PulseScreen.h"
+#include "features/pulse/PulseVisibility.h"
+#include "state/AppState.h"
+#include "support/AsyncWait.h"
+#include "support/FakeMetricsSources.h"
+#include "support/MoSim.h"
+#include "support/TestEnvironment.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using test::MoSim;
+
+// The stand-in's status report for one run: a full machine with a fixed CPU usage.
+QJsonObject report(double cpu)
+{
+    return QJsonObject{
+        {"document",
+         QJsonObject{
+             {"hardware", QJsonObject{{"model", "MacBook Pro"}, {"cpu_model", "Apple M2 Pro"}}},
+             {"uptime", "3d 4h"},
+             {"health_score", 92},
+             {"health_score_msg", "Excellent"},
+             {"cpu", QJsonObject{{"usage", cpu}, {"load1", 2.31}, {"core_count", 10}}},
+             {"memory", QJsonObject{{"used", 13249974108LL},
+                                    {"total", 34359738368LL},
+                                    {"used_percent", 38.6},
+                                    {"swap_used", 1288490189LL}}},
+             {"disks", QJsonArray{QJsonObject{{"mount", "/"},
+                                              {"total", 494384795648LL},
+                                              {"used", 247192397824LL},
+                                              {"used_percent", 50},
+                                              {"purgeable", 12000000000LL}}}},
+             {"network", QJsonArray{QJsonObject{{"name", "en0"},
+                                                {"rx_rate_mbs", 1.5},
+                                                {"tx_rate_mbs", 0.5},
+                                                {"ip", "192.168.1.20"}}}},
+             {"batteries", QJsonArray{QJsonObject{{"percent", 84},
+                                                  {"status", "Charging"},
+                                                  {"cycle_count", 512},
+                                                  {"capacity", 91}}}},
+             {"thermal", QJsonObject{{"adapter_power", 61.4}, {"system_power", 14.2}}},
+         }}};
+}
+
+class PulseViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ThemeContext::shared().set(WeatherTheme::Clear, true);
+        sim = MoSim::install();
+        sim.clearLog();
+        QFile::remove(test::testHome() + QStringLiteral("/.mo-sim/status-runs"));
+        sim.setScenario(
+            QJsonObject{{"status", QJsonObject{{"sequence", QJsonArray{report(12), report(34),
+                                                                       report(56), report(78)}}}}});
+        // The engine's report, the machine's own readers replaced by fixed ones.
+        fake.temperatures.cpu = 64.2;
+        fake.temperatures.gpu = 58.9;
+        fake.wifi = WiFiSignal{QStringLiteral("en0"), -55};
+        fake.processes = {
+            ProcessBlock{4321, std::nullopt, QStringLiteral("Safari"), {}, 3.5, {}, 120000000}};
+        LiveHostMetrics::Sources sources = fake.sources();
+        sources.status = LiveHostMetrics::systemSources().status;
+        sampler = std::make_unique<LiveHostMetrics>(&gate, sources);
+        gate.setSampler(sampler.get());
+
+        AppState::Services services = AppState::sharedServices();
+        services.renderGate = [this]() -> KelvoRenderGate & { return gate; };
+        services.metrics = [this]() -> LiveHostMetrics & { return *sampler; };
+        services.resolveEngine = [this] { return engine; };
+        state = std::make_unique<AppState>(services);
+    }
+    void TearDown() override
+    {
+        delete view;
+        stage.reset();
+        state.reset();
+        sampler.reset();
+    }
+
+    void findEngine(bool found)
+    {
+        engine = found ? std::optional<QString>(sim.path) : std::nullopt;
+        state->refreshMole();
+        ASSERT_TRUE(test::waitUntil([&] { return state->moleAvailable() == found; }));
+    }
+
+    void open(bool engineFound = true, QSize size = QSize(1180, 800))
+    {
+        if (engineFound) {
+            findEngine(true);
+        }
+        stage = std::make_unique<test::Showcase>(size);
+        view = new PulseView(PulseViewModel::create(*sampler), *state, stage.get());
+        stage->column->addWidget(view);
+        stage->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        settle();
+    }
+
+    void settle()
+    {
+        QApplication::processEvents();
+        if (view) {
+            view->refreshNow();
+        }
+        QApplication::processEvents();
+    }
+
+    // A sampler whose engine runs wait for release(), so the screen has no data yet.
+    void holdReadings()
+    {
+        fake.holdStatus = true;
+        sampler = std::make_unique<LiveHostMetrics>(&gate, fake.sources());
+        gate.setSampler(sampler.get());
+    }
+
+    int statusRuns() const
+    {
+        int runs = 0;
+        for (const QJsonValue &run : sim.log()) {
+            runs += run.toObject().value("args").toArray().at(0).toString() == "status";
+        }
+        return runs;
+    }
+
+    bool waitPasses(int runs)
+    {
+        const bool done =
+            test::waitUntil([&] { return statusRuns() >= runs && !sampler->inFlight(); }, 30000);
+        settle();
+        return done;
+    }
+
+    PulseCard *card(const char *name) const
+    {
+        return view->dashboard()->card(QString::fromLatin1(name));
+    }
+    QString cardText(const char *cardName, const char *part) const
+    {
+        return card(cardName)->findChild<QLabel *>(QString::fromLatin1(part))->text();
+    }
+    QString header(const char *name) const
+    {
+        return view->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    }
+
+    test::FakeLowPower power;
+    KelvoRenderGate gate{&power};
+    test::FakeMetricsSources fake;
+    std::unique_ptr<LiveHostMetrics> sampler;
+    std::unique_ptr<AppState> state;
+    MoSim sim;
+    std::optional<QString> engine;
+    std::unique_ptr<test::Showcase> stage;
+    PulseView *view = nullptr;
+};
+
+TEST_F(PulseViewTest, FirstShowingStartsTheTimerAndOnePass)
+{
+    open();
+    EXPECT_TRUE(gate.pulseVisible());
+    EXPECT_TRUE(gate.liveMetricsEnabled());
+    EXPECT_NE(sampler->timer(), nullptr);
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(statusRuns(), 1);
+    EXPECT_FALSE(view->showsEngineCard());
+    EXPECT_EQ(header("pulse-title"), "Live metrics");
+    EXPECT_EQ(header("pulse-time"), PulseView::timeText(fake.now));
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "12%");
+    EXPECT_EQ(cardText("pulse-cpu", "value"), "64°C");
+    EXPECT_EQ(cardText("pulse-cpu", "line"), "10 cores · Load avg 2.3");
+    EXPECT_EQ(cardText("pulse-memory", "line"), "12.34 GiB · 1.20 GiB swap");
+    EXPECT_EQ(cardText("pulse-battery", "title"), "Battery · 512 cycles");
+    EXPECT_EQ(cardText("pulse-battery", "value"), "91% Health");
+    EXPECT_EQ(cardText("pulse-battery", "adapter"), "61 W adapter");
+    EXPECT_EQ(cardText("pulse-disk", "number"), "247.19 GB");
+    EXPECT_EQ(cardText("pulse-network", "value"), "Wi-Fi");
+    EXPECT_EQ(cardText("pulse-network", "detail"), "-55 dBm · 192.168.1.20");
+    EXPECT_EQ(cardText("pulse-thermal", "cpu"), "64°C");
+    EXPECT_EQ(cardText("pulse-thermal", "peak"), "GPU · 5-min peak 59°C");
+    EXPECT_FALSE(view->findChild<QLabel *>("pulse-error")->isVisible());
+}
+
+TEST_F(PulseViewTest, HidingOrMinimisingStopsSamplingUnlessThePanelIsOpen)
+{
+    open();
+    ASSERT_TRUE(waitPasses(1));
+
+    stage->hide();
+    ASSERT_TRUE(test::waitUntil([&] { return !view->visible(); }));
+    EXPECT_FALSE(gate.pulseVisible());
+    EXPECT_FALSE(gate.liveMetricsEnabled());
+    EXPECT_EQ(sampler->timer(), nullptr);
+
+    stage->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    ASSERT_TRUE(test::waitUntil([&] { return view->visible(); }));
+    EXPECT_TRUE(gate.liveMetricsEnabled());
+    EXPECT_NE(sampler->timer(), nullptr);
+    ASSERT_TRUE(waitPasses(2));
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "34%");
+
+    stage->showMinimized();
+    ASSERT_TRUE(test::waitUntil([&] { return !view->visible(); }));
+    EXPECT_EQ(sampler->timer(), nullptr);
+    stage->showNormal();
+    ASSERT_TRUE(test::waitUntil([&] { return view->visible(); }));
+    ASSERT_TRUE(waitPasses(3));
+
+    // The panel keeps the sampler going while Pulse cannot be seen.
+    gate.setMenuPanelOpen(true);
+    gate.recompute();
+    stage->hide();
+    ASSERT_TRUE(test::waitUntil([&] { return !view->visible(); }));
+    EXPECT_FALSE(gate.pulseVisible());
+    EXPECT_TRUE(gate.liveMetricsEnabled());
+    EXPECT_NE(sampler->timer(), nullptr);
+}
+
+TEST_F(PulseViewTest, LiveOffFreezesTheScreenWhileThePanelKeepsUpdating)
+{
+    open();
+    ASSERT_TRUE(waitPasses(1));
+    gate.setMenuPanelOpen(true);
+    gate.recompute();
+
+    view->findChild<KelvoSwitch *>("pulse-live")->click();
+    EXPECT_FALSE(view->live());
+    ASSERT_TRUE(view->frozen());
+    settle();
+    EXPECT_EQ(header("pulse-title"), "Paused");
+    const QString time = header("pulse-time");
+    EXPECT_EQ(time, PulseView::timeText(fake.now));
+
+    fake.advance(2);
+    ASSERT_TRUE(test::passOnce(*sampler, 30000));
+    settle();
+    EXPECT_EQ(sampler->snapshot()->cpu->usage, 34);
+    EXPECT_EQ(sampler->samples().size(), 2);
+    EXPECT_TRUE(gate.liveMetricsEnabled()); // the panel's
+    EXPECT_FALSE(gate.pulseVisible());
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "12%");
+    EXPECT_EQ(header("pulse-time"), time);
+    EXPECT_EQ(view->shownFrame().samples.size(), 1);
+    EXPECT_EQ(view->shownFrame().processes.size(), 1);
+
+    view->findChild<KelvoSwitch *>("pulse-live")->click();
+    settle();
+    EXPECT_TRUE(view->live());
+    EXPECT_FALSE(view->frozen());
+    EXPECT_TRUE(gate.pulseVisible());
+    EXPECT_EQ(header("pulse-title"), "Live metrics");
+    ASSERT_TRUE(waitPasses(3));
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "56%");
+}
+
+TEST_F(PulseViewTest, OffAndOnBeforeTheNextPassShowsTheSamplersState)
+{
+    open();
+    ASSERT_TRUE(waitPasses(1));
+    view->setLive(false);
+    EXPECT_FALSE(gate.pulseVisible());
+    EXPECT_FALSE(gate.liveMetricsEnabled());
+    EXPECT_EQ(sampler->timer(), nullptr);
+    view->setLive(true);
+    settle();
+    EXPECT_FALSE(view->frozen());
+    EXPECT_TRUE(view->findChild<KelvoSwitch *>("pulse-live")->isChecked());
+    EXPECT_EQ(view->shownFrame().samples.size(), sampler->samples().size());
+    ASSERT_TRUE(waitPasses(2));
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "34%");
+}
+
+TEST_F(PulseViewTest, AFrameFrozenBeforeAnySampleShowsNoData)
+{
+    holdReadings();
+    open();
+    EXPECT_EQ(fake.statusRuns, 1);
+    view->setLive(false);
+    fake.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !sampler->inFlight(); }));
+    settle();
+    EXPECT_TRUE(sampler->snapshot());
+    EXPECT_EQ(header("pulse-title"), "Paused");
+    EXPECT_FALSE(view->findChild<QLabel *>("pulse-time")->isVisible());
+    EXPECT_FALSE(view->s());
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "—");
+    EXPECT_EQ(cardText("pulse-memory", "value"), "Pressure —");
+    EXPECT_EQ(cardText("pulse-battery", "status"), "Battery data unavailable");
+    EXPECT_TRUE(view->shownFrame().processes.isEmpty());
+}
+
+TEST_F(PulseViewTest, TheEngineInstalledWhileShownReplacesTheCardAndStartsSampling)
+{
+    open(false);
+    EXPECT_TRUE(view->showsEngineCard());
+    EXPECT_FALSE(gate.pulseVisible());
+    EXPECT_EQ(sampler->timer(), nullptr);
+    EXPECT_EQ(statusRuns(), 0);
+    // The card's own re-check finds it.
+    engine = sim.path;
+    view->findChild<EmptyEngineCard *>("pulse-engine-card")->checkButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return state->moleAvailable(); }));
+    settle();
+    EXPECT_FALSE(view->showsEngineCard());
+    EXPECT_TRUE(gate.pulseVisible());
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "12%");
+
+    findEngine(false);
+    settle();
+    EXPECT_TRUE(view->showsEngineCard());
+    EXPECT_FALSE(gate.pulseVisible());
+}
+
+TEST_F(PulseViewTest, LeavingTheTabAndReturningStartsAfresh)
+{
+    findEngine(true);
+    stage = std::make_unique<test::Showcase>(QSize(1180, 800));
+    stage->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    QWidget *screen = PulseScreen::build(*state, stage.get());
+    stage->column->addWidget(screen);
+    screen->show();
+    view = qobject_cast<PulseView *>(screen);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(test::waitUntil([&] { return gate.pulseVisible(); }));
+    ASSERT_TRUE(waitPasses(1));
+    view->setLive(false);
+    view->setLive(true);
+    view->setLive(false);
+
+    delete view;
+    view = nullptr;
+    EXPECT_FALSE(gate.pulseVisible());
+    EXPECT_FALSE(gate.liveMetricsEnabled());
+    EXPECT_EQ(sampler->timer(), nullptr);
+
+    view = qobject_cast<PulseView *>(PulseScreen::build(*state, stage.get()));
+    stage->column->addWidget(view);
+    view->show();
+    EXPECT_TRUE(view->live());
+    EXPECT_FALSE(view->frozen());
+    EXPECT_EQ(view->search(), "");
+    EXPECT_EQ(view->order(), "% CPU");
+    EXPECT_TRUE(view->descending());
+    EXPECT_FALSE(view->model()->publicIP());
+    ASSERT_TRUE(test::waitUntil([&] { return gate.pulseVisible(); }));
+    ASSERT_TRUE(waitPasses(2));
+}
+
+TEST_F(PulseViewTest, TheGraphsPickerWritesTheSharedStyle)
+{
+    open();
+    auto *picker = view->findChild<PulseGraphPicker *>("pulse-graphs");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->width(), 170);
+    QMenu *menu = picker->menu();
+    QStringList titles;
+    for (QAction *action : menu->actions()) {
+        titles << action->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"Segments", "Bar", "Line", "Area", "Ring", "Dots", "Wave",
+                                   "Steps", "Heat", "Dual", "Gauge"}));
+    menu->findChild<QAction *>("pulse-graph-heat")->trigger();
+    EXPECT_EQ(state->graphStyle(), MetricGraphStyle::Heat);
+    EXPECT_EQ(QSettings().value("graphStyle").toString(), "heat");
+    EXPECT_TRUE(picker->menu()->findChild<QAction *>("pulse-graph-heat")->isChecked());
+}
+
+TEST_F(PulseViewTest, AFailedPassShowsItsErrorOnOneLine)
+{
+    sim.setScenario(
+        QJsonObject{{"status", QJsonObject{{"sequence", QJsonArray{QJsonObject{{"exit", 3}}}}}}});
+    open();
+    ASSERT_TRUE(waitPasses(1));
+    auto *error = view->findChild<QLabel *>("pulse-error");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->toolTip(), sampler->lastError().value_or(QString()));
+    EXPECT_FALSE(error->toolTip().isEmpty());
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "—");
+}
+
+TEST_F(PulseViewTest, GrabsWithoutDataInTwoThemes)
+{
+    holdReadings();
+    open();
+    for (const bool day : {true, false}) {
+        ThemeContext::shared().set(day ? WeatherTheme::Clear : WeatherTheme::Storm, day);
+        settle();
+        ASSERT_TRUE(test::saveGrab(*stage, day ? "pulse-empty-day" : "pulse-empty-night"));
+    }
+    fake.release();
+}
+
+TEST_F(PulseViewTest, GrabsWithDataInTwoThemes)
+{
+    open();
+    ASSERT_TRUE(waitPasses(1));
+    for (int pass = 2; pass <= 4; ++pass) {
+        fake.advance(2);
+        ASSERT_TRUE(test::passOnce(*sampler, 30000));
+    }
+    for (const bool day : {true, false}) {
+        ThemeContext::shared().set(day ? WeatherTheme::Clear : WeatherTheme::Storm, day);
+        settle();
+        ASSERT_TRUE(test::saveGrab(*stage, day ? "pulse-day" : "pulse-night"));
+    }
+}
+
+} // namespace
+} // namespace kelvo
