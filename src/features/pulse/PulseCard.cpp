@@ -3,8 +3,8 @@
 #include "design/Fonts.h"
 #include "design/KelvoFrostPanelBackground.h"
 #include "design/Shapes.h"
+#include "design/ShrinkingLabel.h"
 #include "design/ThemeContext.h"
-#include "design/ThemedLabel.h"
 #include "features/pulse/PulseColors.h"
 #include "features/pulse/PulseSymbol.h"
 
@@ -14,12 +14,14 @@ namespace kelvo {
 namespace {
 
 constexpr qreal kTextSize = 10.5;
+constexpr qreal kMinimumScale = 0.68;
 
 } // namespace
 
 PulseCard::PulseCard(const QString &symbol, QWidget *parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // Cards side by side share the row evenly, whatever their texts.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
@@ -29,13 +31,13 @@ PulseCard::PulseCard(const QString &symbol, QWidget *parent) : QWidget(parent)
     header->setSpacing(kHeaderSpacing);
     m_symbol = new PulseSymbol(symbol, kTextSize, &ThemedLabel::ink);
     m_symbol->setObjectName(QStringLiteral("symbol"));
-    m_title = new ThemedLabel(QString(), Fonts::system(kTextSize, QFont::Bold));
+    m_title = new ShrinkingLabel(QString(), Fonts::system(kTextSize, QFont::Bold), kMinimumScale);
     m_title->setObjectName(QStringLiteral("title"));
-    m_value = new ThemedLabel(
-        QString(), Fonts::system(kTextSize, QFont::Medium),
+    m_value = new ShrinkingLabel(
+        QString(), Fonts::system(kTextSize, QFont::Medium), kMinimumScale,
         [](const KelvoThemePalette &p) { return Shapes::withOpacity(p.ink, kValueOpacity); });
     m_value->setObjectName(QStringLiteral("value"));
-    m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_value->setAlignment(Qt::AlignRight);
     header->addWidget(m_symbol, 0, Qt::AlignVCenter);
     header->addWidget(m_title, 0, Qt::AlignVCenter);
     header->addSpacing(1);

@@ -9,7 +9,7 @@ class QVBoxLayout;
 namespace kelvo {
 
 class PulseSymbol;
-class ThemedLabel;
+class ShrinkingLabel;
 
 // One dashboard card on a frost panel, padded 12: a header row (symbol, bold title, the value
 // at 0.78 on the trailing edge) over its content, every element 7 apart. The symbol is Pulse
@@ -36,8 +36,8 @@ public:
 
 private:
     PulseSymbol *m_symbol;
-    ThemedLabel *m_title;
-    ThemedLabel *m_value;
+    ShrinkingLabel *m_title;
+    ShrinkingLabel *m_value;
     QVBoxLayout *m_body;
 };
 

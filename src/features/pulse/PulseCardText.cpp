@@ -1,5 +1,7 @@
 #include "features/pulse/PulseCardText.h"
 
+#include "core/models/HistoryGraphInput.h"
+#include "core/models/ReadingFormat.h"
 #include "features/pulse/PulseFrame.h"
 
 #include <algorithm>
@@ -10,9 +12,22 @@ namespace {
 const QString kDash = QStringLiteral("—");
 constexpr double kGiB = 1073741824.0;
 constexpr double kGB = 1e9;
-// Bytes in one of the engine's network megabytes.
-constexpr double kEngineMB = 1048576.0;
-constexpr int kChartPoints = 40;
+constexpr double kEngineMB = ReadingFormat::kBytesPerEngineMegabyte;
+
+QString pct(std::optional<double> value)
+{
+    return ReadingFormat::percent(value);
+}
+
+QString temp(std::optional<double> value)
+{
+    return ReadingFormat::degrees(value);
+}
+
+QString speed(std::optional<double> bytesPerSecond)
+{
+    return ReadingFormat::speed(bytesPerSecond);
+}
 
 QString gib(qint64 bytes)
 {
@@ -24,28 +39,7 @@ QString gb(qint64 bytes)
     return QString::asprintf("%.2f GB", double(bytes) / kGB);
 }
 
-std::optional<QString> currentSensor(const std::optional<StatusSnapshot> &s)
-{
-    if (!s) {
-        return std::nullopt;
-    }
-    if (const auto t = s->temperature()) {
-        return t->sensor;
-    }
-    return std::nullopt;
-}
-
 } // namespace
-
-QString pct(std::optional<double> value)
-{
-    return value ? QString::asprintf("%.0f%%", *value) : kDash;
-}
-
-QString temp(std::optional<double> value)
-{
-    return value ? QString::asprintf("%.0f°C", *value) : kDash;
-}
 
 std::optional<QString> cores(std::optional<qint64> count)
 {
@@ -66,37 +60,11 @@ QString join(const QList<std::optional<QString>> &parts)
     return kept.join(QStringLiteral(" · "));
 }
 
-QString speed(std::optional<double> v)
-{
-    if (!v) {
-        return kDash;
-    }
-    if (*v >= 1000000) {
-        return QString::asprintf("%.2f MB/s", *v / 1000000);
-    }
-    if (*v >= 1000) {
-        return QString::asprintf("%.1f KB/s", *v / 1000);
-    }
-    return QString::asprintf("%.0f B/s", *v);
-}
-
 Chart chart(const QList<MenuSample> &history, const std::optional<StatusSnapshot> &snapshot,
             int series)
 {
-    Chart chart;
-    chart.percentage = series != MenuSample::Network && series != MenuSample::Temperature;
-    const std::optional<QString> sensor = currentSensor(snapshot);
-    const qsizetype first = std::max<qsizetype>(0, history.size() - kChartPoints);
-    chart.samples.reserve(history.size() - first);
-    for (qsizetype i = first; i < history.size(); ++i) {
-        const MenuSample &sample = history[i];
-        if (series == MenuSample::Temperature && sample.sensor != sensor) {
-            chart.samples << std::nullopt;
-        } else {
-            chart.samples << sample.values[series];
-        }
-    }
-    return chart;
+    return Chart{HistoryGraphInput::points(history, snapshot, series),
+                 HistoryGraphInput::percentage(series)};
 }
 
 Metric cpu(const std::optional<StatusSnapshot> &s)
@@ -232,7 +200,7 @@ Network network(const std::optional<StatusSnapshot> &s, const std::optional<WiFi
 std::optional<double> peak(const QList<MenuSample> &history,
                            const std::optional<StatusSnapshot> &snapshot)
 {
-    const std::optional<QString> sensor = currentSensor(snapshot);
+    const std::optional<QString> sensor = HistoryGraphInput::currentSensor(snapshot);
     std::optional<double> highest;
     for (const MenuSample &sample : history) {
         const std::optional<double> value = sample.values[MenuSample::Temperature];

@@ -14,23 +14,16 @@ namespace kelvo {
 
 struct PulseFrame;
 
-// The texts of the Pulse dashboard's cards, worked out from the shown snapshot and frame, and
-// the formatters they share. Pure functions: the cards only lay these out.
+// The texts of the Pulse dashboard's cards, worked out from the shown snapshot and frame, with
+// the shared reading texts (ReadingFormat). Pure functions: the cards only lay these out.
 namespace PulseCardText {
 
-// "—" for nothing, else "%.0f%%".
-QString pct(std::optional<double> value);
-// "—" for nothing, else "%.0f°C".
-QString temp(std::optional<double> value);
 // Nothing for nothing, else the number and " cores".
 std::optional<QString> cores(std::optional<qint64> count);
 // The parts that are there, joined with " · "; empty parts stay in.
 QString join(const QList<std::optional<QString>> &parts);
-// Bytes per second in decimal units: "%.2f MB/s", "%.1f KB/s", else "%.0f B/s"; "—" for nothing.
-QString speed(std::optional<double> bytesPerSecond);
 
-// A history graph's input: the last 40 samples of one series, oldest first. In the temperature
-// series a sample of another sensor than the snapshot's current one is a gap.
+// A history graph's input (the shared history-graph rule for one series).
 struct Chart
 {
     QList<std::optional<double>> samples;

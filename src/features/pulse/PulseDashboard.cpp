@@ -2,8 +2,9 @@
 
 #include "design/Fonts.h"
 #include "design/KelvoFrostPanelBackground.h"
+#include "design/MetricSparkline.h"
 #include "design/Shapes.h"
-#include "design/ThemedLabel.h"
+#include "design/ShrinkingLabel.h"
 #include "features/pulse/PulseCard.h"
 #include "features/pulse/PulseColors.h"
 #include "features/pulse/PulseFrame.h"
@@ -24,19 +25,23 @@ QFont textFont(QFont::Weight weight = QFont::Medium)
 }
 
 // One line of dashboard text.
-ThemedLabel *line(QWidget *parent, const char *name, const QFont &font = textFont(),
-                  ThemedLabel::ColorRole role = &ThemedLabel::ink)
+ShrinkingLabel *line(QWidget *parent, const char *name, const QFont &font = textFont(),
+                     ThemedLabel::ColorRole role = &ThemedLabel::ink)
 {
-    auto *label = new ThemedLabel(QString(), font, std::move(role), parent);
+    auto *label =
+        new ShrinkingLabel(QString(), font, PulseDashboard::kMinimumScale, std::move(role), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return label;
 }
 
-// A big number: bold, at the given size.
-ThemedLabel *number(QWidget *parent, qreal size, const char *name = "number")
+// A big number: bold with digits of one width (the rounded design falls back to the system
+// font), at the given size.
+ShrinkingLabel *number(QWidget *parent, qreal size, const char *name = "number")
 {
-    return line(parent, name, Fonts::system(size, QFont::Bold));
+    ShrinkingLabel *label = line(parent, name, Fonts::system(size, QFont::Bold));
+    label->setTabularDigits(true);
+    return label;
 }
 
 ThemedLabel::ColorRole inkAt(qreal opacity)
@@ -44,22 +49,24 @@ ThemedLabel::ColorRole inkAt(qreal opacity)
     return [opacity](const KelvoThemePalette &p) { return Shapes::withOpacity(p.ink, opacity); };
 }
 
-QWidget *graph(QWidget *parent, const char *name, int height, int width = -1)
+MetricSparkline *graph(QWidget *parent, const char *name, int height, int width = -1)
 {
-    auto *slot = new QWidget(parent);
-    slot->setObjectName(QString::fromLatin1(name));
-    slot->setFixedHeight(height);
+    auto *sparkline = new MetricSparkline(MetricGraphStyle::Area, QColor(), {}, true, parent);
+    sparkline->setObjectName(QString::fromLatin1(name));
+    sparkline->setFixedHeight(height);
     if (width > 0) {
-        slot->setFixedWidth(width);
+        sparkline->setFixedWidth(width);
     }
-    return slot;
+    return sparkline;
 }
 
-void setGraph(QWidget *, const Chart &, MetricGraphStyle, const QColor &)
+void setGraph(MetricSparkline *graph, const Chart &chart, MetricGraphStyle style,
+              const QColor &color)
 {
+    graph->set(style, color, chart.samples, chart.percentage);
 }
 
-void setText(ThemedLabel *label, const QString &text)
+void setText(ShrinkingLabel *label, const QString &text)
 {
     if (label->text() != text) {
         label->setText(text);
@@ -86,9 +93,9 @@ void refreshMetric(PulseCard *card, const PulseCardText::Metric &text, const Cha
                    MetricGraphStyle style, const QColor &color)
 {
     card->setHeader(text.title, text.value);
-    setText(part<ThemedLabel>(card, "number"), text.number);
-    setGraph(part<QWidget>(card, "graph"), chart, style, color);
-    setText(part<ThemedLabel>(card, "line"), text.line);
+    setText(part<ShrinkingLabel>(card, "number"), text.number);
+    setGraph(part<MetricSparkline>(card, "graph"), chart, style, color);
+    setText(part<ShrinkingLabel>(card, "line"), text.line);
 }
 
 } // namespace
@@ -102,7 +109,8 @@ PulseDashboard::PulseDashboard(QWidget *parent) : QWidget(parent)
 
     auto *first = new QWidget;
     first->setObjectName(QStringLiteral("pulse-row-1"));
-    first->setFixedHeight(kRowHeight);
+    first->setMinimumHeight(kRowHeight);
+    first->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *firstRow = new QHBoxLayout(first);
     firstRow->setContentsMargins(0, 0, 0, 0);
     firstRow->setSpacing(kGap);
@@ -111,7 +119,8 @@ PulseDashboard::PulseDashboard(QWidget *parent) : QWidget(parent)
 
     auto *second = new QWidget;
     second->setObjectName(QStringLiteral("pulse-row-2"));
-    second->setFixedHeight(kRowHeight);
+    second->setMinimumHeight(kRowHeight);
+    second->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *secondRow = new QHBoxLayout(second);
     secondRow->setContentsMargins(0, 0, 0, 0);
     secondRow->setSpacing(kGap);
@@ -194,15 +203,15 @@ void PulseDashboard::buildSecondRow(QBoxLayout *row)
         top->setContentsMargins(0, 0, 0, 0);
         top->setSpacing(8);
         for (const char *name : {"cpu", "cpu-label"}) {
-            auto *label = std::string_view(name) == "cpu" ? number(m_thermal, 24, name)
-                                                          : line(m_thermal, name);
+            ShrinkingLabel *label = std::string_view(name) == "cpu" ? number(m_thermal, 24, name)
+                                                                    : line(m_thermal, name);
             label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             top->addWidget(label, 0, Qt::AlignBaseline);
         }
         top->addStretch(1);
         for (const char *name : {"gpu", "gpu-label"}) {
-            auto *label = std::string_view(name) == "gpu" ? number(m_thermal, 24, name)
-                                                          : line(m_thermal, name);
+            ShrinkingLabel *label = std::string_view(name) == "gpu" ? number(m_thermal, 24, name)
+                                                                    : line(m_thermal, name);
             label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             top->addWidget(label, 0, Qt::AlignBaseline);
         }
@@ -239,55 +248,58 @@ void PulseDashboard::refresh(const Inputs &in)
 
     const PulseCardText::Battery battery = PulseCardText::battery(s);
     m_battery->setHeader(battery.title, battery.value);
-    setText(part<ThemedLabel>(m_battery, "number"), battery.number);
-    auto *adapter = part<ThemedLabel>(m_battery, "adapter");
+    setText(part<ShrinkingLabel>(m_battery, "number"), battery.number);
+    auto *adapter = part<ShrinkingLabel>(m_battery, "adapter");
     setText(adapter, battery.adapter.value_or(QString()));
     adapter->setVisible(battery.adapter.has_value());
-    setGraph(part<QWidget>(m_battery, "graph"), chart(MenuSample::Battery), in.style, orange);
-    setText(part<ThemedLabel>(m_battery, "status"), battery.status);
-    auto *draw = part<ThemedLabel>(m_battery, "draw");
+    setGraph(part<MetricSparkline>(m_battery, "graph"), chart(MenuSample::Battery), in.style,
+             orange);
+    setText(part<ShrinkingLabel>(m_battery, "status"), battery.status);
+    auto *draw = part<ShrinkingLabel>(m_battery, "draw");
     setText(draw, battery.systemDraw.value_or(QString()));
     draw->setVisible(battery.systemDraw.has_value());
 
     const PulseCardText::Disk disk = PulseCardText::disk(s);
     m_disk->setHeader(QStringLiteral("Free Space"), disk.value);
-    setText(part<ThemedLabel>(m_disk, "number"), disk.number);
+    setText(part<ShrinkingLabel>(m_disk, "number"), disk.number);
     const bool whole = disk.used.has_value();
-    auto *diskGraph = part<QWidget>(m_disk, "graph");
+    auto *diskGraph = part<MetricSparkline>(m_disk, "graph");
     diskGraph->setVisible(whole);
     setGraph(diskGraph, chart(MenuSample::FreeDisk), in.style, PulseColors::blue(in.dark));
-    auto *used = part<ThemedLabel>(m_disk, "used");
+    auto *used = part<ShrinkingLabel>(m_disk, "used");
     setText(used, disk.used.value_or(QString()));
     used->setVisible(whole);
-    auto *purgeable = part<ThemedLabel>(m_disk, "purgeable");
+    auto *purgeable = part<ShrinkingLabel>(m_disk, "purgeable");
     setText(purgeable, disk.purgeable.value_or(QString()));
     purgeable->setVisible(disk.purgeable.has_value());
 
     const PulseCardText::Network network = PulseCardText::network(s, frame.wifi, in.publicIP);
     m_network->setHeader(QStringLiteral("Network"), network.value);
-    setText(part<ThemedLabel>(m_network, "number"), network.number);
-    setGraph(part<QWidget>(m_network, "graph"), chart(MenuSample::Network), in.style, in.accent);
-    setText(part<ThemedLabel>(m_network, "rates"), network.rates);
-    setText(part<ThemedLabel>(m_network, "detail"), network.detail);
+    setText(part<ShrinkingLabel>(m_network, "number"), network.number);
+    setGraph(part<MetricSparkline>(m_network, "graph"), chart(MenuSample::Network), in.style,
+             in.accent);
+    setText(part<ShrinkingLabel>(m_network, "rates"), network.rates);
+    setText(part<ShrinkingLabel>(m_network, "detail"), network.detail);
 
     const PulseCardText::Thermal thermal = PulseCardText::thermal(s, frame);
     m_thermal->setHeader(QStringLiteral("Thermal"), thermal.value);
     const bool pair = thermal.pair.has_value();
     for (const char *name : {"cpu", "cpu-label", "gpu", "gpu-label"}) {
-        part<ThemedLabel>(m_thermal, name)->setVisible(pair);
+        part<ShrinkingLabel>(m_thermal, name)->setVisible(pair);
     }
     if (pair) {
-        setText(part<ThemedLabel>(m_thermal, "cpu"), thermal.pair->first);
-        setText(part<ThemedLabel>(m_thermal, "cpu-label"), QStringLiteral("CPU"));
-        setText(part<ThemedLabel>(m_thermal, "gpu"), thermal.pair->second);
-        setText(part<ThemedLabel>(m_thermal, "gpu-label"), QStringLiteral("GPU"));
+        setText(part<ShrinkingLabel>(m_thermal, "cpu"), thermal.pair->first);
+        setText(part<ShrinkingLabel>(m_thermal, "cpu-label"), QStringLiteral("CPU"));
+        setText(part<ShrinkingLabel>(m_thermal, "gpu"), thermal.pair->second);
+        setText(part<ShrinkingLabel>(m_thermal, "gpu-label"), QStringLiteral("GPU"));
     }
-    part<ThemedLabel>(m_thermal, "number")->setVisible(!pair);
-    part<ThemedLabel>(m_thermal, "sensor")->setVisible(!pair);
-    setText(part<ThemedLabel>(m_thermal, "number"), thermal.number);
-    setText(part<ThemedLabel>(m_thermal, "sensor"), thermal.sensor);
-    setGraph(part<QWidget>(m_thermal, "graph"), chart(MenuSample::Temperature), in.style, green);
-    setText(part<ThemedLabel>(m_thermal, "peak"), thermal.peak);
+    part<ShrinkingLabel>(m_thermal, "number")->setVisible(!pair);
+    part<ShrinkingLabel>(m_thermal, "sensor")->setVisible(!pair);
+    setText(part<ShrinkingLabel>(m_thermal, "number"), thermal.number);
+    setText(part<ShrinkingLabel>(m_thermal, "sensor"), thermal.sensor);
+    setGraph(part<MetricSparkline>(m_thermal, "graph"), chart(MenuSample::Temperature), in.style,
+             green);
+    setText(part<ShrinkingLabel>(m_thermal, "peak"), thermal.peak);
 }
 
 } // namespace kelvo

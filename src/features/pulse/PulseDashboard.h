@@ -17,10 +17,11 @@ class PulseCard;
 class ThemedLabel;
 struct PulseFrame;
 
-// The Pulse dashboard: two rows of cards, each row 152 high, 12 apart. The first row is the
-// health strip ((W − 36) × 0.4 wide) beside the CPU, GPU and Memory cards; the second holds the
-// Battery, Free Space, Network and Thermal cards. Every text keeps to one line, shrinking to
-// 0.68 of 10.5 points before it is cut.
+// The Pulse dashboard: two rows of cards, each row 152 high, 12 apart. Text sizes are Qt points,
+// a third larger than the layout's points at 96 dpi, so a row grows where its cards need more. The
+// first row is the health strip ((W − 36) × 0.4 wide) beside the CPU, GPU and Memory cards; the
+// second holds the Battery, Free Space, Network and Thermal cards. Every text keeps to one line,
+// shrinking to 0.68 of 10.5 points before it is cut.
 class PulseDashboard : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "features/pulse/PulseFrame.h"
 
 #include "core/services/LiveHostMetrics.h"
+#include "platform/ThermalState.h"
 
 namespace kelvo {
 
@@ -10,8 +11,25 @@ PulseFrame::PulseFrame(const LiveHostMetrics &metrics, const QString &thermalSta
 {
 }
 
-PulseFrame::PulseFrame(const LiveHostMetrics &metrics) : PulseFrame(metrics, QStringLiteral("—"))
+PulseFrame::PulseFrame(const LiveHostMetrics &metrics)
+    : PulseFrame(metrics, thermalStateName(ThermalState::current()))
 {
+}
+
+QString PulseFrame::thermalStateName(int level)
+{
+    switch (level) {
+    case ThermalState::Nominal:
+        return QStringLiteral("Normal");
+    case ThermalState::Fair:
+        return QStringLiteral("Fair");
+    case ThermalState::Serious:
+        return QStringLiteral("Serious");
+    case ThermalState::Critical:
+        return QStringLiteral("Critical");
+    default:
+        return QStringLiteral("—");
+    }
 }
 
 } // namespace kelvo

@@ -30,6 +30,9 @@ struct PulseFrame
     PulseFrame(const LiveHostMetrics &metrics, const QString &thermalState);
     // The sampler now, with the system's thermal state read now.
     explicit PulseFrame(const LiveHostMetrics &metrics);
+
+    // The text of a ThermalState level: "Normal", "Fair", "Serious", "Critical", else "—".
+    static QString thermalStateName(int level);
 };
 
 } // namespace kelvo

@@ -6,6 +6,7 @@
 #include "design/Fonts.h"
 #include "design/KelvoSwitch.h"
 #include "design/Shapes.h"
+#include "design/ShrinkingLabel.h"
 #include "design/ThemeContext.h"
 #include "design/ThemedLabel.h"
 #include "features/pulse/PulseColors.h"
@@ -68,10 +69,9 @@ PulseView::PulseView(std::shared_ptr<PulseViewModel> model, AppState &state, QWi
     content->setSpacing(kSpacing);
     m_dashboard = new PulseDashboard;
     content->addWidget(m_dashboard);
-    m_error = new QLabel;
+    // One line, cut short; the whole error in its tooltip.
+    m_error = new ShrinkingLabel(QString(), screenFont(), 1);
     m_error->setObjectName(QStringLiteral("pulse-error"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setFont(screenFont());
     m_error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     content->addWidget(m_error);
     content->addStretch(1);
@@ -281,16 +281,12 @@ void PulseView::refresh()
     inputs.accent = palette.accent;
     m_dashboard->refresh(inputs);
 
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, palette.ink);
-    m_error->setPalette(errorPalette);
     const QString error = frame.error.value_or(QString());
     m_error->setVisible(frame.error.has_value());
-    if (m_error->toolTip() != error) {
-        m_error->setToolTip(error);
+    if (m_error->text() != error) {
+        m_error->setText(error);
+        m_error->setPlainToolTip(error);
     }
-    m_error->setText(
-        m_error->fontMetrics().elidedText(error, Qt::ElideRight, std::max(0, m_error->width())));
 }
 
 } // namespace kelvo

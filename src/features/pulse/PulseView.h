@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QStackedWidget;
 class QTimer;
 
@@ -21,6 +20,7 @@ class KelvoSwitch;
 class PulseDashboard;
 class PulseGraphPicker;
 class PulseVisibility;
+class ShrinkingLabel;
 class ThemedLabel;
 
 // The Pulse tab: a header (live or paused, the newest reading's time, the graph style and the
@@ -113,7 +113,7 @@ private:
     EmptyEngineCard *m_engineCard = nullptr;
     QWidget *m_content = nullptr;
     PulseDashboard *m_dashboard = nullptr;
-    QLabel *m_error = nullptr;
+    ShrinkingLabel *m_error = nullptr;
 };
 
 } // namespace kelvo

@@ -2,6 +2,7 @@
 #include "features/pulse/PulseColors.h"
 #include "features/pulse/PulseDashboard.h"
 #include "features/pulse/PulseFrame.h"
+#include "platform/ThermalState.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,8 @@ StatusSnapshot withThermal(ThermalBlock thermal)
     return s;
 }
 
-TEST(PulseCardText, Formatters)
+TEST(PulseCardText, CoresAndJoin)
 {
-    EXPECT_EQ(pct(std::nullopt), "—");
-    EXPECT_EQ(pct(37.4), "37%");
-    EXPECT_EQ(temp(std::nullopt), "—");
-    EXPECT_EQ(temp(52.6), "53°C");
     EXPECT_EQ(cores(std::nullopt), std::nullopt);
     EXPECT_EQ(cores(10), "10 cores");
     EXPECT_EQ(cores(0), "0 cores");
@@ -45,16 +42,6 @@ TEST(PulseCardText, Formatters)
     EXPECT_EQ(join({std::nullopt, QStringLiteral("a"), std::nullopt, QStringLiteral("b")}),
               "a · b");
     EXPECT_EQ(join({std::nullopt, std::nullopt}), "");
-
-    const struct
-    {
-        std::optional<double> bytes;
-        const char *text;
-    } speeds[] = {{std::nullopt, "—"},     {999, "999 B/s"},       {1000, "1.0 KB/s"},
-                  {999999, "1000.0 KB/s"}, {1000000, "1.00 MB/s"}, {-5, "-5 B/s"}};
-    for (const auto &row : speeds) {
-        EXPECT_EQ(speed(row.bytes), QString::fromUtf8(row.text));
-    }
 }
 
 TEST(PulseCardText, ChartTakesTheLastFortySamplesAndGapsOtherSensors)
@@ -321,6 +308,16 @@ TEST(PulseCardText, ColoursAndStripWidth)
     EXPECT_EQ(PulseColors::orange(false), QColor::fromRgbF(0.82f, 0.37f, 0.08f));
     EXPECT_EQ(PulseColors::orange(true), QColor(255, 159, 10));
     EXPECT_EQ(PulseDashboard::stripWidth(1236), 480);
+}
+
+TEST(PulseCardText, ThermalStateNames)
+{
+    EXPECT_EQ(PulseFrame::thermalStateName(ThermalState::Nominal), "Normal");
+    EXPECT_EQ(PulseFrame::thermalStateName(ThermalState::Fair), "Fair");
+    EXPECT_EQ(PulseFrame::thermalStateName(ThermalState::Serious), "Serious");
+    EXPECT_EQ(PulseFrame::thermalStateName(ThermalState::Critical), "Critical");
+    EXPECT_EQ(PulseFrame::thermalStateName(ThermalState::Unknown), "—");
+    EXPECT_EQ(PulseFrame::thermalStateName(42), "—");
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "design/EmptyEngineCard.h"
 #include "design/Grab.h"
 #include "design/KelvoSwitch.h"
+#include "design/PlainToolTip.h"
 #include "design/PrimaryKelvoButton.h"
 #include "design/Showcase.h"
+#include "design/ShrinkingLabel.h"
 #include "design/ThemeContext.h"
 #include "design/ThemedLabel.h"
 #include "features/pulse/PulseCard.h"
@@ -16,6 +18,7 @@
 #include "features/pulse/PulseVisibility.h"
 #include "state/AppState.h"
 #include "support/AsyncWait.h"
+#include "support/FakeKernelTree.h"
 #include "support/FakeMetricsSources.h"
 #include "support/MoSim.h"
 #include "support/TestEnvironment.h"
@@ -163,7 +166,7 @@ protected:
     }
     QString cardText(const char *cardName, const char *part) const
     {
-        return card(cardName)->findChild<QLabel *>(QString::fromLatin1(part))->text();
+        return card(cardName)->findChild<ShrinkingLabel *>(QString::fromLatin1(part))->text();
     }
     QString header(const char *name) const
     {
@@ -204,7 +207,7 @@ TEST_F(PulseViewTest, FirstShowingStartsTheTimerAndOnePass)
     EXPECT_EQ(cardText("pulse-network", "detail"), "-55 dBm · 192.168.1.20");
     EXPECT_EQ(cardText("pulse-thermal", "cpu"), "64°C");
     EXPECT_EQ(cardText("pulse-thermal", "peak"), "GPU · 5-min peak 59°C");
-    EXPECT_FALSE(view->findChild<QLabel *>("pulse-error")->isVisible());
+    EXPECT_FALSE(view->findChild<ShrinkingLabel *>("pulse-error")->isVisible());
 }
 
 TEST_F(PulseViewTest, HidingOrMinimisingStopsSamplingUnlessThePanelIsOpen)
@@ -278,6 +281,27 @@ TEST_F(PulseViewTest, LiveOffFreezesTheScreenWhileThePanelKeepsUpdating)
     EXPECT_EQ(header("pulse-title"), "Live metrics");
     ASSERT_TRUE(waitPasses(3));
     EXPECT_EQ(cardText("pulse-cpu", "number"), "56%");
+}
+
+TEST_F(PulseViewTest, TheThermalCardShowsTheSystemsThermalStateOfTheShownFrame)
+{
+    test::FakeKernelTree tree;
+    const auto zone = [&](const char *temp) {
+        tree.sys(QStringLiteral("class/thermal/thermal_zone0/temp"), temp);
+        tree.sys(QStringLiteral("class/thermal/thermal_zone0/trip_point_0_type"), "passive\n");
+        tree.sys(QStringLiteral("class/thermal/thermal_zone0/trip_point_0_temp"), "90000\n");
+    };
+    zone("95000\n");
+    open();
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(cardText("pulse-thermal", "value"), "Serious");
+    view->setLive(false);
+    zone("45000\n");
+    settle();
+    EXPECT_EQ(cardText("pulse-thermal", "value"), "Serious");
+    view->setLive(true);
+    settle();
+    EXPECT_EQ(cardText("pulse-thermal", "value"), "Normal");
 }
 
 TEST_F(PulseViewTest, OffAndOnBeforeTheNextPassShowsTheSamplersState)
@@ -400,10 +424,11 @@ TEST_F(PulseViewTest, AFailedPassShowsItsErrorOnOneLine)
         QJsonObject{{"status", QJsonObject{{"sequence", QJsonArray{QJsonObject{{"exit", 3}}}}}}});
     open();
     ASSERT_TRUE(waitPasses(1));
-    auto *error = view->findChild<QLabel *>("pulse-error");
+    auto *error = view->findChild<ShrinkingLabel *>("pulse-error");
     EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->toolTip(), sampler->lastError().value_or(QString()));
-    EXPECT_FALSE(error->toolTip().isEmpty());
+    EXPECT_EQ(error->text(), sampler->lastError().value_or(QString()));
+    EXPECT_FALSE(error->text().isEmpty());
+    EXPECT_EQ(error->toolTip(), plainToolTip(error->text()));
     EXPECT_EQ(cardText("pulse-cpu", "number"), "—");
 }
 
