@@ -67,30 +67,43 @@ Chart chart(const QList<MenuSample> &history, const std::optional<StatusSnapshot
                  HistoryGraphInput::percentage(series)};
 }
 
+// Blocks are read through pointers, never copied into local optionals.
+template <typename T> const T *block(const std::optional<T> &value)
+{
+    return value ? &*value : nullptr;
+}
+
+template <typename T> const T *first(const std::optional<QList<T>> &list)
+{
+    return list && !list->isEmpty() ? &list->first() : nullptr;
+}
+
 Metric cpu(const std::optional<StatusSnapshot> &s)
 {
-    const std::optional<CPUBlock> cpu = s ? s->cpu : std::nullopt;
-    const std::optional<double> load = cpu ? cpu->load1 : std::nullopt;
+    const CPUBlock *cpu = s ? block(s->cpu) : nullptr;
+    const ThermalBlock *thermal = s ? block(s->thermal) : nullptr;
+    QList<std::optional<QString>> line;
+    line << cores(cpu ? cpu->core_count : std::nullopt);
+    if (cpu && cpu->load1) {
+        line << QString::asprintf("Load avg %.1f", cpu->load1.value());
+    }
     return Metric{
         QStringLiteral("CPU"),
         QStringLiteral("cpu"),
-        temp(s && s->thermal ? s->thermal->cpu_temp : std::nullopt),
+        temp(thermal ? thermal->cpu_temp : std::nullopt),
         pct(cpu ? cpu->usage : std::nullopt),
-        join({cores(cpu ? cpu->core_count : std::nullopt),
-              load ? std::optional(QString::asprintf("Load avg %.1f", *load)) : std::nullopt}),
+        join(line),
     };
 }
 
 Metric gpu(const std::optional<StatusSnapshot> &s)
 {
-    std::optional<GPUBlock> gpu;
-    if (s && s->gpu && !s->gpu->isEmpty()) {
-        gpu = s->gpu->first();
-    }
+    const GPUBlock *gpu = s ? first(s->gpu) : nullptr;
+    const ThermalBlock *thermal = s ? block(s->thermal) : nullptr;
     return Metric{
         QStringLiteral("GPU"),
         QStringLiteral("square.stack.3d.up"),
-        temp(s && s->thermal ? s->thermal->gpu_temp : std::nullopt),
+        temp(thermal ? thermal->gpu_temp : std::nullopt),
         pct(gpu ? gpu->usage : std::nullopt),
         join({cores(gpu ? gpu->core_count : std::nullopt), gpu ? gpu->name : std::nullopt}),
     };
@@ -98,68 +111,75 @@ Metric gpu(const std::optional<StatusSnapshot> &s)
 
 Metric memory(const std::optional<StatusSnapshot> &s)
 {
-    const std::optional<MemoryBlock> m = s ? s->memory : std::nullopt;
-    std::optional<QString> used;
-    std::optional<QString> swap;
+    const MemoryBlock *m = s ? block(s->memory) : nullptr;
+    QList<std::optional<QString>> line;
     if (m && m->used) {
-        used = gib(*m->used);
+        line << gib(m->used.value());
     }
     if (m && m->swap_used) {
-        swap = gib(*m->swap_used) + QStringLiteral(" swap");
+        line << gib(m->swap_used.value()) + QStringLiteral(" swap");
     }
     return Metric{
         QStringLiteral("Memory"),
         QStringLiteral("memorychip"),
-        QStringLiteral("Pressure ") + (m && m->pressure ? *m->pressure : kDash),
+        QStringLiteral("Pressure ") + (m && m->pressure ? m->pressure.value() : kDash),
         pct(m ? m->used_percent : std::nullopt),
-        join({used, swap}),
+        join(line),
     };
 }
 
 Battery battery(const std::optional<StatusSnapshot> &s)
 {
-    std::optional<BatteryBlock> b;
-    if (s && s->batteries && !s->batteries->isEmpty()) {
-        b = s->batteries->first();
-    }
-    const std::optional<ThermalBlock> thermal = s ? s->thermal : std::nullopt;
+    const BatteryBlock *b = s ? first(s->batteries) : nullptr;
+    const ThermalBlock *thermal = s ? block(s->thermal) : nullptr;
 
     Battery text;
-    text.title =
-        join({QStringLiteral("Battery"),
-              b && b->cycle_count
-                  ? std::optional(QString::number(*b->cycle_count) + QStringLiteral(" cycles"))
-                  : std::nullopt});
-    if (b && b->capacity && *b->capacity > 0) {
-        text.value = QString::number(*b->capacity) + QStringLiteral("% Health");
+    QList<std::optional<QString>> title{QStringLiteral("Battery")};
+    if (b && b->cycle_count) {
+        title << QString::number(b->cycle_count.value()) + QStringLiteral(" cycles");
+    }
+    text.title = join(title);
+    if (b && b->capacity && b->capacity.value() > 0) {
+        text.value = QString::number(b->capacity.value()) + QStringLiteral("% Health");
     } else if (b && b->health) {
-        text.value = *b->health;
+        text.value = b->health.value();
     }
-    text.number = b && b->percent ? QString::number(*b->percent) + QStringLiteral("%") : kDash;
-    if (thermal && thermal->adapter_power && *thermal->adapter_power > 0) {
-        text.adapter = QString::asprintf("%.0f W adapter", *thermal->adapter_power);
+    text.number =
+        b && b->percent ? QString::number(b->percent.value()) + QStringLiteral("%") : kDash;
+    if (thermal && thermal->adapter_power && thermal->adapter_power.value() > 0) {
+        text.adapter = QString::asprintf("%.0f W adapter", thermal->adapter_power.value());
     }
-    text.status = b && b->status ? *b->status : QStringLiteral("Battery data unavailable");
-    if (thermal && thermal->system_power && *thermal->system_power > 0) {
-        text.systemDraw = QString::asprintf("System draw  %.1f W", *thermal->system_power);
+    text.status = b && b->status ? b->status.value() : QStringLiteral("Battery data unavailable");
+    if (thermal && thermal->system_power && thermal->system_power.value() > 0) {
+        text.systemDraw = QString::asprintf("System draw  %.1f W", thermal->system_power.value());
     }
     return text;
 }
 
 Disk disk(const std::optional<StatusSnapshot> &s)
 {
-    const std::optional<DiskBlock> d = s ? s->startupDisk() : std::nullopt;
     Disk text;
-    text.value = d && d->total ? gb(*d->total) : kDash;
-    if (!d || !d->total || !d->used || *d->total < *d->used) {
-        text.number = kDash;
+    text.number = kDash;
+    text.value = kDash;
+    if (!s) {
         return text;
     }
-    text.number = gb(*d->total - *d->used);
-    text.used = gb(*d->used) + QStringLiteral(" used · ") + pct(d->used_percent);
-    if (d->purgeable && *d->purgeable >= 1) {
+    const std::optional<DiskBlock> startup = s->startupDisk();
+    if (!startup) {
+        return text;
+    }
+    const DiskBlock &d = *startup;
+    if (d.total) {
+        text.value = gb(d.total.value());
+    }
+    if (!d.total || !d.used || d.total.value() < d.used.value()) {
+        return text;
+    }
+    text.number = gb(d.total.value() - d.used.value());
+    text.used = gb(d.used.value()) + QStringLiteral(" used · ") + pct(d.used_percent);
+    if (d.purgeable && d.purgeable.value() >= 1) {
         text.purgeable =
-            QStringLiteral("Includes ~") + gb(*d->purgeable) + QStringLiteral(" purgeable");
+            QStringLiteral("Includes ~") + gb(d.purgeable.value()) + QStringLiteral(" purgeable");
     }
     return text;
 }
@@ -167,33 +187,32 @@ Disk disk(const std::optional<StatusSnapshot> &s)
 Network network(const std::optional<StatusSnapshot> &s, const std::optional<WiFiSignal> &wifi,
                 const std::optional<QString> &publicIP)
 {
-    const std::optional<NetworkBlock> n = s ? s->networkInterface() : std::nullopt;
-    std::optional<int> rssi;
+    const std::optional<NetworkBlock> chosen = s ? s->networkInterface() : std::nullopt;
+    const NetworkBlock *n = block(chosen);
+    QList<std::optional<QString>> detail;
     Network text;
     if (!n || !n->name) {
         text.value = kDash;
-    } else if (wifi && wifi->interface == *n->name) {
+    } else if (wifi && wifi->interface == n->name.value()) {
         text.value = QStringLiteral("Wi-Fi");
-        rssi = wifi->rssi;
+        detail << QString::number(wifi->rssi) + QStringLiteral(" dBm");
     } else {
-        text.value = *n->name;
+        text.value = n->name.value();
     }
+    detail << (publicIP ? publicIP : (n ? n->ip : std::nullopt));
 
-    const std::optional<double> rx = n ? n->rx_rate_mbs : std::nullopt;
-    const std::optional<double> tx = n ? n->tx_rate_mbs : std::nullopt;
-    std::optional<double> total;
-    if (rx && tx && *rx >= 0 && *tx >= 0) {
-        total = (*rx + *tx) * kEngineMB;
-    }
-    const auto bytes = [](std::optional<double> mbs) {
-        return mbs ? std::optional(*mbs * kEngineMB) : std::nullopt;
+    const auto bytes = [](const std::optional<double> &mbs) {
+        return mbs ? std::optional(mbs.value() * kEngineMB) : std::nullopt;
     };
-    text.number = speed(total);
-    text.rates =
-        QStringLiteral("↑ ") + speed(bytes(tx)) + QStringLiteral("   ↓ ") + speed(bytes(rx));
-    text.detail =
-        join({rssi ? std::optional(QString::number(*rssi) + QStringLiteral(" dBm")) : std::nullopt,
-              publicIP ? publicIP : (n ? n->ip : std::nullopt)});
+    const bool rates = n && n->rx_rate_mbs && n->tx_rate_mbs;
+    if (rates && n->rx_rate_mbs.value() >= 0 && n->tx_rate_mbs.value() >= 0) {
+        text.number = speed((n->rx_rate_mbs.value() + n->tx_rate_mbs.value()) * kEngineMB);
+    } else {
+        text.number = kDash;
+    }
+    text.rates = QStringLiteral("↑ ") + speed(n ? bytes(n->tx_rate_mbs) : std::nullopt) +
+                 QStringLiteral("   ↓ ") + speed(n ? bytes(n->rx_rate_mbs) : std::nullopt);
+    text.detail = join(detail);
     return text;
 }
 
@@ -213,14 +232,16 @@ std::optional<double> peak(const QList<MenuSample> &history,
 
 Thermal thermal(const std::optional<StatusSnapshot> &s, const PulseFrame &frame)
 {
-    const std::optional<StatusSnapshot::Temperature> t = s ? s->temperature() : std::nullopt;
-    const std::optional<ThermalBlock> block = s ? s->thermal : std::nullopt;
+    const std::optional<StatusSnapshot::Temperature> reading = s ? s->temperature() : std::nullopt;
+    const StatusSnapshot::Temperature *t = block(reading);
+    const ThermalBlock *thermal = s ? block(s->thermal) : nullptr;
     Thermal text;
     text.value = frame.thermalState;
-    if (block && block->cpu_temp && block->gpu_temp) {
-        text.pair = std::pair(QString::asprintf("%.0f°C", *block->cpu_temp), temp(block->gpu_temp));
+    if (thermal && thermal->cpu_temp && thermal->gpu_temp) {
+        text.pair = std::pair(QString::asprintf("%.0f°C", thermal->cpu_temp.value()),
+                              temp(thermal->gpu_temp));
     }
-    text.number = temp(t ? std::optional(t->degrees) : std::nullopt);
+    text.number = t ? temp(t->degrees) : kDash;
     text.sensor = t ? t->sensor : QStringLiteral("No sensor reading");
     text.peak =
         t ? t->sensor + QStringLiteral(" · 5-min peak ") + temp(peak(frame.samples, s)) : kDash;
