@@ -10,6 +10,8 @@
 // Scenario keys, inside "clean" or global:
 //   dryRunText (text)      printed instead of the built plan; the plan's paths stay the same
 //   writeCleanList (bool)  the dry run also writes the clean-list file
+//   cleanListPadding (n)   that file also lists n made-up paths under Library/Caches, for a
+//                          list as large as a real machine's; the plan itself stays the same
 //   itemMarker (text)      marker of item lines; default "→" as current engine releases
 //   newCacheFromDryRun (n) from the n-th dry run on (counted in ~/.mo-sim/clean-dry-runs), a
 //                          new cache "Library/Caches/com.mosim.newcomer" appears before the
@@ -269,7 +271,7 @@ qint64 totalBytes(const QList<Entry> &plan)
     return total;
 }
 
-QByteArray cleanList(const QList<Entry> &plan)
+QByteArray cleanList(const mosim::Context &ctx, const QList<Entry> &plan)
 {
     QString text = QStringLiteral("# Mole Cleanup Preview\n");
     text +=
@@ -283,6 +285,15 @@ QByteArray cleanList(const QList<Entry> &plan)
         }
         text += QStringLiteral("%1  # %2, %3\n")
                     .arg(entry.path, sizeText(entry.bytes), itemCount(entry.files));
+    }
+    const int padding = ctx.option(QStringLiteral("cleanListPadding")).toInt();
+    if (padding > 0) {
+        text += QStringLiteral("\n=== Padding ===\n");
+        const QString folder = ctx.home + QStringLiteral("/Library/Caches/com.mosim.padding");
+        for (int i = 0; i < padding; ++i) {
+            text += folder + QString::number(i % 1000) + QStringLiteral("/entry-") +
+                    QString::number(i) + QStringLiteral("  # 4KB, 1 item\n");
+        }
     }
     text += QStringLiteral("\n# Summary\n# Items: %1\n# Total: %2\n")
                 .arg(plan.size())
@@ -404,7 +415,7 @@ int dryRun(mosim::Context &ctx)
     const QList<Entry> plan = withoutWhitelisted(entries);
     bool listWritten = false;
     if (ctx.option(QStringLiteral("writeCleanList")).toBool() && ctx.requireSandbox()) {
-        listWritten = writeAtomically(cleanListFile(ctx), cleanList(plan));
+        listWritten = writeAtomically(cleanListFile(ctx), cleanList(ctx, plan));
     }
     if (ctx.sandboxed) {
         rememberPlan(ctx, plan);

@@ -9,12 +9,38 @@ QRegularExpression unicodeRegex(const QString &pattern, QRegularExpression::Patt
 
 QString stripEscapeCodes(const QString &text)
 {
-    static const QRegularExpression escapes(QString::fromLatin1(kEscapePattern));
-    if (!escapes.isValid()) {
+    // ESC "[" then digits, ";" or "?" then one ASCII letter; scanned by hand because engine
+    // texts run to hundreds of thousands of lines.
+    constexpr char16_t kEscape = 0x1B;
+    const qsizetype size = text.size();
+    const QChar *data = text.constData();
+    qsizetype at = text.indexOf(QChar(kEscape));
+    if (at < 0) {
         return text;
     }
-    QString result = text;
-    result.remove(escapes);
+    QString result;
+    result.reserve(size);
+    qsizetype copied = 0;
+    while (at >= 0) {
+        qsizetype end = at + 1;
+        if (end < size && data[end] == QLatin1Char('[')) {
+            ++end;
+            while (end < size &&
+                   ((data[end] >= QLatin1Char('0') && data[end] <= QLatin1Char('9')) ||
+                    data[end] == QLatin1Char(';') || data[end] == QLatin1Char('?'))) {
+                ++end;
+            }
+            const char16_t last = end < size ? data[end].unicode() : 0;
+            if ((last >= u'A' && last <= u'Z') || (last >= u'a' && last <= u'z')) {
+                result.append(data + copied, at - copied);
+                copied = end + 1;
+                at = text.indexOf(QChar(kEscape), copied);
+                continue;
+            }
+        }
+        at = text.indexOf(QChar(kEscape), at + 1);
+    }
+    result.append(data + copied, size - copied);
     return result;
 }
 
@@ -24,8 +50,10 @@ QString message(const QString &text)
         unicodeRegex(QStringLiteral("(?i)\\bbrew install mole\\b"));
     static const QRegularExpression name =
         unicodeRegex(QStringLiteral("(?i)(?<![/\\w.-])mole(?![/\\w-]|\\.\\w)"));
-    static const QRegularExpression command = unicodeRegex(QStringLiteral(
-        "(?i)(?<![/\\w.-])mo(?=\\s+(?:--version|--help|clean|optimize|uninstall|analyze|status|history)\\b)"));
+    static const QRegularExpression command =
+        unicodeRegex(QStringLiteral("(?i)(?<![/"
+                                    "\\w.-])mo(?=\\s+(?:--version|--help|clean|optimize|uninstall|"
+                                    "analyze|status|history)\\b)"));
 
     QString result = stripEscapeCodes(text);
     result.replace(install, QStringLiteral("the Homebrew installation command"));

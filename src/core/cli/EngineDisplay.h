@@ -6,14 +6,13 @@
 
 namespace kelvo::EngineDisplay {
 
-// Terminal colour and cursor sequences, removed from engine text before it is parsed or shown.
-// "?" parameters cover the cursor show and hide ("ESC[?25l") that current releases print.
-inline constexpr const char *kEscapePattern = "\\x{1B}\\[[0-9;?]*[A-Za-z]";
-
 // A regular expression with the Unicode meaning of \w, \b, \s and \d, as the engine texts need.
 QRegularExpression unicodeRegex(const QString &pattern,
                                 QRegularExpression::PatternOptions extra = {});
 
+// Terminal colour and cursor sequences (ESC "[" parameters letter) removed: done to engine text
+// before it is parsed or shown. "?" parameters cover the cursor show and hide ("ESC[?25l")
+// that current releases print.
 QString stripEscapeCodes(const QString &text);
 
 // Engine text made fit for display: escapes removed, the engine's install command,

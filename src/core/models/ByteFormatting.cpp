@@ -1,8 +1,6 @@
 #include "core/models/ByteFormatting.h"
 
-#include "core/cli/EngineDisplay.h"
-
-#include <QRegularExpression>
+#include "core/models/TextLines.h"
 
 #include <array>
 #include <cmath>
@@ -43,50 +41,101 @@ QString grouped(quint64 value)
     return digits;
 }
 
-} // namespace
-
-std::optional<qint64> parseSizeToken(const QString &text)
+// ASCII digits with at most one ".": up to 15 digits a quotient of two exact doubles, which
+// rounds as the full conversion does; longer numbers take the full conversion.
+std::optional<double> decimal(QStringView number)
 {
-    static const QRegularExpression token =
-        EngineDisplay::unicodeRegex(QStringLiteral("([0-9]*\\.?[0-9]+)\\s*(B|KB|MB|GB|TB)"));
-
-    const QString upper = text.trimmed().toUpper();
-    const QRegularExpressionMatch match = token.match(upper);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    const QString matched = match.captured(0);
-    QString number;
-    for (const QChar c : matched) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')) {
-            number.append(c);
+    quint64 mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (const QChar c : number) {
+        if (c == QLatin1Char('.')) {
+            point = true;
+            continue;
+        }
+        mantissa = mantissa * 10 + (c.unicode() - u'0');
+        ++digits;
+        decimals += point ? 1 : 0;
+        if (digits > 15) {
+            bool ok = false;
+            const double value = number.toDouble(&ok);
+            return ok ? std::optional<double>(value) : std::nullopt;
         }
     }
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    if (!ok) {
-        return std::nullopt;
-    }
+    return double(mantissa) / double(powerOfTen(decimals));
+}
 
-    double multiplier = 1;
-    if (matched.contains(QLatin1String("TB"))) {
-        multiplier = 1e12;
-    } else if (matched.contains(QLatin1String("GB"))) {
-        multiplier = 1e9;
-    } else if (matched.contains(QLatin1String("MB"))) {
-        multiplier = 1e6;
-    } else if (matched.contains(QLatin1String("KB"))) {
-        multiplier = 1e3;
+} // namespace
+
+std::optional<qint64> parseSizeToken(QStringView text)
+{
+    // Scanned by hand: the first number ("12", "12.5", ".5") followed, after blanks, by B,
+    // KB, MB, GB or TB in any letter case.
+    const auto digit = [&text](qsizetype i) {
+        return i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9');
+    };
+    const auto letter = [&text](qsizetype i) -> char16_t {
+        if (i >= text.size()) {
+            return 0;
+        }
+        const char16_t c = text[i].unicode();
+        return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+    };
+    for (qsizetype start = 0; start < text.size(); ++start) {
+        if (!digit(start) && text[start] != QLatin1Char('.')) {
+            continue;
+        }
+        qsizetype end = start;
+        while (digit(end)) {
+            ++end;
+        }
+        if (end < text.size() && text[end] == QLatin1Char('.') && digit(end + 1)) {
+            end += 2;
+            while (digit(end)) {
+                ++end;
+            }
+        } else if (end == start) {
+            continue; // a lone "."
+        }
+        qsizetype unit = end;
+        while (unit < text.size() && TextLines::isRegexSpace(text[unit].unicode())) {
+            ++unit;
+        }
+        double multiplier = 1;
+        switch (letter(unit)) {
+        case u'B':
+            break;
+        case u'K':
+            multiplier = 1e3;
+            break;
+        case u'M':
+            multiplier = 1e6;
+            break;
+        case u'G':
+            multiplier = 1e9;
+            break;
+        case u'T':
+            multiplier = 1e12;
+            break;
+        default:
+            continue;
+        }
+        if (multiplier != 1 && letter(unit + 1) != u'B') {
+            continue;
+        }
+        const std::optional<double> value = decimal(text.sliced(start, end - start));
+        if (!value || !std::isfinite(*value)) {
+            return std::nullopt;
+        }
+        const double product = *value * multiplier;
+        // 2^63 is exactly representable; anything at or above it would wrap.
+        if (!(product < 9223372036854775808.0)) {
+            return std::nullopt;
+        }
+        return static_cast<qint64>(std::round(product));
     }
-    if (!std::isfinite(value)) {
-        return std::nullopt;
-    }
-    const double product = value * multiplier;
-    // 2^63 is exactly representable; anything at or above it would wrap.
-    if (!(product < 9223372036854775808.0)) {
-        return std::nullopt;
-    }
-    return static_cast<qint64>(std::round(product));
+    return std::nullopt;
 }
 
 QString fileSize(qint64 bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -10,7 +11,7 @@ namespace kelvo::ByteFormatting {
 
 // The first size token in the text ("12.5 GB", "3 kb", ".5MB", "512 B"), in bytes,
 // rounded half away from zero; nothing when there is none or it does not fit 63 bits.
-std::optional<qint64> parseSizeToken(const QString &text);
+std::optional<qint64> parseSizeToken(QStringView text);
 
 // File-style byte count with units KB to TB: "1 KB", "1.5 MB", "12.35 GB", "1,500 TB".
 // KB has no decimals, MB one, GB and TB two; trailing zeros are dropped.

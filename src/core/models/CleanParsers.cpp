@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kelvo::CleanParsers {
 namespace {
@@ -22,57 +24,344 @@ constexpr char32_t kSectionMarker = U'\u27A4'; // ➤
 // Item markers: ○ and • of older releases, → of current ones.
 constexpr std::array<char32_t, 3> kItemMarkers{U'\u25CB', U'\u2022', U'\u2192'};
 
-// What may follow a title: a count ("3 items,", "1 project,"), "would clean", "would free" or
-// "would empty" (current releases put a count after it: "would empty, 3 items"), "about", a
-// size and "dry". A comma before the size separates only when a blank follows it, so
-// "1,234 MB" keeps its thousands comma.
-const QString &countPattern()
+// The engine's line forms are matched by hand, one pass per line: a dry run runs to hundreds
+// of thousands of lines. The grammar, "\s" and "\d" with their Unicode meaning, letters in
+// any case:
+//   suffix       (\s*·\s* | \s*,\s+ | \s+) COUNT (would (clean|free|empty)\s*,?\s*)? COUNT
+//                (about\s+)? (\d+(\.\d+)?\s*[KMGT]?B)? \s* (dry(-run)?)? END
+//   parenthesised \s+ COUNT \(\s*\d+(\.\d+)?\s*[KMGT]?B\s*,?\s*(dry(-run)?)?\s*\) END
+//   COUNT        (\d+\s+(items?|dirs?|files?|projects?),?\s*)?
+// A comma before the size separates only when a blank follows it, so "1,234 MB" keeps its
+// thousands comma. Every greedy run below is followed by something it cannot match, so taking
+// all of it never loses a match.
+class LineScanner
 {
-    static const QString count =
-        QStringLiteral("(?:\\d+\\s+(?:items?|dirs?|files?|projects?),?\\s*)?");
-    return count;
+public:
+    explicit LineScanner(QStringView text) : m_text(text) {}
+
+    qsizetype size() const { return m_text.size(); }
+
+    char32_t at(qsizetype i, qsizetype *units) const
+    {
+        const QChar c = m_text[i];
+        if (c.isHighSurrogate() && i + 1 < m_text.size() && m_text[i + 1].isLowSurrogate()) {
+            *units = 2;
+            return QChar::surrogateToUcs4(c, m_text[i + 1]);
+        }
+        *units = 1;
+        return c.unicode();
+    }
+
+    bool isSpace(qsizetype i) const
+    {
+        return i < size() && TextLines::isRegexSpace(m_text[i].unicode());
+    }
+
+    qsizetype spaces(qsizetype i) const
+    {
+        while (isSpace(i)) {
+            ++i;
+        }
+        return i;
+    }
+
+    // A decimal digit of any script (\d), or 0.
+    qsizetype digit(qsizetype i) const
+    {
+        if (i >= size()) {
+            return 0;
+        }
+        qsizetype units = 0;
+        const char32_t c = at(i, &units);
+        return QChar::isDigit(c) ? units : 0;
+    }
+
+    qsizetype digits(qsizetype i) const
+    {
+        while (const qsizetype units = digit(i)) {
+            i += units;
+        }
+        return i;
+    }
+
+    // The letter at i folded as the case-insensitive match folds it (the Kelvin sign is a
+    // "k", the long s an "s").
+    char16_t folded(qsizetype i) const
+    {
+        if (i >= size()) {
+            return 0;
+        }
+        const char16_t c = m_text[i].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            return char16_t(c - u'A' + u'a');
+        }
+        if (c == 0x212A) {
+            return u'k';
+        }
+        if (c == 0x017F) {
+            return u's';
+        }
+        return c;
+    }
+
+    // A lower-case ASCII word at i in any case; its end or -1.
+    qsizetype word(qsizetype i, std::string_view text) const
+    {
+        for (const char c : text) {
+            if (folded(i) != char16_t(c)) {
+                return -1;
+            }
+            ++i;
+        }
+        return i;
+    }
+
+    bool is(qsizetype i, char16_t c) const { return i < size() && m_text[i].unicode() == c; }
+
+    // \d+\s+(items?|dirs?|files?|projects?),?\s*
+    qsizetype count(qsizetype i) const
+    {
+        const qsizetype number = digits(i);
+        if (number == i) {
+            return -1;
+        }
+        const qsizetype blank = spaces(number);
+        if (blank == number) {
+            return -1;
+        }
+        for (const std::string_view unit : {"item", "dir", "file", "project"}) {
+            qsizetype end = word(blank, unit);
+            if (end < 0) {
+                continue;
+            }
+            if (folded(end) == u's') {
+                ++end;
+            }
+            if (is(end, u',')) {
+                ++end;
+            }
+            return spaces(end);
+        }
+        return -1;
+    }
+
+    // \d+(\.\d+)?\s*[KMGT]?B
+    qsizetype sizeToken(qsizetype i) const
+    {
+        qsizetype end = digits(i);
+        if (end == i) {
+            return -1;
+        }
+        if (is(end, u'.') && digit(end + 1)) {
+            end = digits(end + 1);
+        }
+        end = spaces(end);
+        const char16_t unit = folded(end);
+        if (unit == u'k' || unit == u'm' || unit == u'g' || unit == u't') {
+            ++end;
+        }
+        return folded(end) == u'b' ? end + 1 : -1;
+    }
+
+    // (dry(-run)?)? then the end, with `trail` blanks allowed before the end.
+    template <typename Rest> bool dryThen(qsizetype i, Rest rest) const
+    {
+        if (const qsizetype dry = word(i, "dry"); dry >= 0) {
+            if (const qsizetype run = word(dry, "-run"); run >= 0 && rest(run)) {
+                return true;
+            }
+            if (rest(dry)) {
+                return true;
+            }
+        }
+        return rest(i);
+    }
+
+    // An optional part: the rest after it, or the rest without it.
+    template <typename Rest> static bool optional(qsizetype end, qsizetype i, Rest rest)
+    {
+        return (end >= 0 && rest(end)) || rest(i);
+    }
+
+    bool suffixAfterSeparator(qsizetype i) const
+    {
+        const auto end = [this](qsizetype at) { return at == size(); };
+        const auto tail = [this, end](qsizetype at) { return dryThen(spaces(at), end); };
+        const auto size = [this, tail](qsizetype at) { return optional(sizeToken(at), at, tail); };
+        const auto about = [this, size](qsizetype at) {
+            const qsizetype word = this->word(at, "about");
+            const qsizetype blank = word >= 0 ? spaces(word) : -1;
+            return optional(blank > word ? blank : -1, at, size);
+        };
+        const auto secondCount = [this, about](qsizetype at) {
+            return optional(count(at), at, about);
+        };
+        const auto would = [this, secondCount](qsizetype at) {
+            qsizetype verb = word(at, "would ");
+            if (verb >= 0) {
+                qsizetype after = -1;
+                for (const std::string_view each : {"clean", "free", "empty"}) {
+                    if ((after = word(verb, each)) >= 0) {
+                        break;
+                    }
+                }
+                verb = after;
+            }
+            if (verb >= 0) {
+                verb = spaces(verb);
+                if (is(verb, u',')) {
+                    ++verb;
+                }
+                verb = spaces(verb);
+            }
+            return optional(verb, at, secondCount);
+        };
+        return optional(count(i), i, would);
+    }
+
+    bool suffixAt(qsizetype i) const
+    {
+        const qsizetype blank = spaces(i);
+        if (is(blank, u'\u00B7') && suffixAfterSeparator(spaces(blank + 1))) {
+            return true;
+        }
+        if (is(blank, u',') && isSpace(blank + 1) && suffixAfterSeparator(spaces(blank + 1))) {
+            return true;
+        }
+        return blank > i && suffixAfterSeparator(blank);
+    }
+
+    bool parenthesisedAt(qsizetype i) const
+    {
+        const qsizetype blank = spaces(i);
+        if (blank == i) {
+            return false;
+        }
+        const auto close = [this](qsizetype at) {
+            at = spaces(at);
+            return is(at, u')') && at + 1 == size();
+        };
+        const auto inside = [this, close](qsizetype at) {
+            if (!is(at, u'(')) {
+                return false;
+            }
+            at = sizeToken(spaces(at + 1));
+            if (at < 0) {
+                return false;
+            }
+            at = spaces(at);
+            if (is(at, u',')) {
+                ++at;
+            }
+            return dryThen(spaces(at), close);
+        };
+        return optional(count(blank), blank, inside);
+    }
+
+    // Where the plain or the parenthesised size part starts, leftmost first, or -1.
+    qsizetype suffix(bool parenthesised) const
+    {
+        for (qsizetype i = 0; i < size(); ++i) {
+            const char16_t c = m_text[i].unicode();
+            if (parenthesised ? isSpace(i) && parenthesisedAt(i)
+                              : (isSpace(i) || c == u'\u00B7' || c == u',') && suffixAt(i)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // Where the size part of a row body starts (parenthesised form first), or -1.
+    qsizetype sizeSuffix() const
+    {
+        const qsizetype parenthesised =
+            m_text.endsWith(QLatin1Char(')')) ? suffix(true) : qsizetype(-1);
+        return parenthesised >= 0 ? parenthesised : suffix(false);
+    }
+
+    // "· scanning 12 entries" at the end, or "· review with " anywhere.
+    bool isInformation() const
+    {
+        for (qsizetype i = 0; i < size(); ++i) {
+            if (!is(i, u'\u00B7')) {
+                continue;
+            }
+            const qsizetype start = spaces(i + 1);
+            if (const qsizetype review = word(start, "review with");
+                review >= 0 && isSpace(review)) {
+                return true;
+            }
+            qsizetype at = word(start, "scanning");
+            if (at < 0 || !isSpace(at)) {
+                continue;
+            }
+            const qsizetype number = digits(spaces(at));
+            if (number == spaces(at) || !isSpace(number)) {
+                continue;
+            }
+            at = word(spaces(number), "entr");
+            if (at < 0) {
+                continue;
+            }
+            for (const std::string_view ending : {"y", "ies"}) {
+                const qsizetype end = word(at, ending);
+                if (end >= 0 && spaces(end) == size()) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // "Would clean" and then a blank or the end.
+    bool isSectionSummary() const
+    {
+        const qsizetype end = word(0, "would clean");
+        return end >= 0 && (end == size() || isSpace(end));
+    }
+
+    // Whether any of the lower-case ASCII words stands in the text, in any case (the same
+    // folding as Qt's case-insensitive search).
+    template <std::size_t N> bool containsAny(const std::array<std::string_view, N> &words) const
+    {
+        quint32 firsts = 0;
+        for (const std::string_view each : words) {
+            firsts |= 1u << (each.front() - 'a');
+        }
+        for (qsizetype i = 0; i < size(); ++i) {
+            const char16_t first = folded(i);
+            if (first < u'a' || first > u'z' || !(firsts & (1u << (first - u'a')))) {
+                continue;
+            }
+            for (const std::string_view each : words) {
+                if (char16_t(each.front()) == first && word(i, each) >= 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QStringView m_text;
+};
+
+// The size of a summary line ("Would clean 10 items, about 2.9MB"): the plain size part of
+// the line after one blank.
+std::optional<qint64> summarySize(QStringView body)
+{
+    const QString spaced = QLatin1Char(' ') + body.toString();
+    const qsizetype at = LineScanner(spaced).suffix(false);
+    return at >= 0 ? ByteFormatting::parseSizeToken(QStringView(spaced).sliced(at)) : std::nullopt;
 }
 
-const QRegularExpression &sizeSuffixPattern()
+// The canonical key, sharing the text itself where it is its own key: nothing below U+0300
+// composes or decomposes.
+QString canonical(const QString &text)
 {
-    static const QRegularExpression pattern = EngineDisplay::unicodeRegex(
-        QStringLiteral("(?i)(?:\\s*·\\s*|\\s*,\\s+|\\s+)") + countPattern() +
-        QStringLiteral("(?:would (?:clean|free|empty)\\s*,?\\s*)?") + countPattern() +
-        QStringLiteral("(?:about\\s+)?(?:\\d+(?:\\.\\d+)?\\s*[KMGT]?B)?\\s*(?:dry(?:-run)?)?$"));
-    return pattern;
-}
-
-// Older releases put the size in parentheses: "NAME (45.2GB, dry)", "NAME 10 items (5.1MB dry)".
-const QRegularExpression &parenthesisedSizePattern()
-{
-    static const QRegularExpression pattern = EngineDisplay::unicodeRegex(
-        QStringLiteral("(?i)\\s+") + countPattern() +
-        QStringLiteral("\\(\\s*\\d+(?:\\.\\d+)?\\s*[KMGT]?B\\s*,?\\s*(?:dry(?:-run)?)?\\s*\\)$"));
-    return pattern;
-}
-
-// Lines that only inform: "· scanning 12 entries" while the engine looks, "· review with docker
-// system df" where it leaves the work to another tool.
-const QRegularExpression &informationPattern()
-{
-    static const QRegularExpression pattern = EngineDisplay::unicodeRegex(
-        QStringLiteral("(?i)·\\s*(?:scanning\\s+\\d+\\s+entr(?:y|ies)\\s*$|review with\\s)"));
-    return pattern;
-}
-
-// The size part of a row body, or no match.
-QRegularExpressionMatch sizeSuffix(const QString &body)
-{
-    QRegularExpressionMatch match = parenthesisedSizePattern().match(body);
-    return match.hasMatch() ? match : sizeSuffixPattern().match(body);
-}
-
-// "Would clean 10 items, about 2.9MB": a whole section's leftovers in one line.
-bool isSectionSummary(const QString &body)
-{
-    static const QRegularExpression pattern =
-        EngineDisplay::unicodeRegex(QStringLiteral("(?i)^would clean(?:\\s|$)"));
-    return pattern.match(body).hasMatch();
+    const bool plain =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    return plain ? text : TextLines::canonicalKey(text);
 }
 
 bool isItemMarker(char32_t c)
@@ -86,31 +375,120 @@ struct ListedEntry
 {
     QString section;
     QString path;
+    QString key; // the path's canonical key
     std::optional<qint64> bytes;
 };
 
-// The path without its last component; a trailing "/" is ignored and "/" stays "/".
-QString parentPath(const QString &path)
+// The path without its last component; a trailing "/" is ignored and "/" stays "/". On a
+// canonical key it gives the parent's key: the canonical form never moves a "/".
+QStringView parentPath(QStringView p)
 {
-    QString p = path;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) {
         p.chop(1);
     }
     const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) {
-        return QString();
+        return QStringView();
     }
     if (slash == 0) {
-        return QStringLiteral("/");
+        return p.first(1);
     }
-    QString parent = p.left(slash);
+    QStringView parent = p.first(slash);
     while (parent.size() > 1 && parent.endsWith(QLatin1Char('/'))) {
         parent.chop(1);
     }
     return parent;
 }
 
-QString trimSectionLine(const QString &line)
+// The canonical keys of the listed paths. A key's parents are its prefixes, so the hashes of
+// all of them come from one pass over the key.
+class ListedKeys
+{
+public:
+    static void prefixHashes(QStringView key, std::vector<quint64> &hashes)
+    {
+        hashes.resize(std::size_t(key.size()) + 1);
+        quint64 hash = 1469598103934665603ULL;
+        hashes[0] = hash;
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            hash = (hash ^ key[i].unicode()) * 1099511628211ULL;
+            hashes[std::size_t(i) + 1] = hash * 0x9E3779B97F4A7C15ULL;
+        }
+    }
+
+    explicit ListedKeys(std::size_t expected)
+    {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) {
+            capacity *= 2;
+        }
+        m_slots.assign(capacity, Slot{});
+    }
+
+    bool contains(QStringView key, quint64 hash) const
+    {
+        // Most parents looked up are not listed: a small bit table answers those without
+        // touching the large one.
+        if (!(m_seen[std::size_t(hash >> 40) & (kSeenBits - 1)])) {
+            return false;
+        }
+        for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot &slot = m_slots[i];
+            if (slot.key.isNull()) {
+                return false;
+            }
+            if (slot.hash == hash && slot.key == key) {
+                return true;
+            }
+        }
+    }
+
+    // The key (never empty) must outlive the set; false when it was there already.
+    bool insert(QStringView key, quint64 hash)
+    {
+        if ((m_count + 1) * 2 > m_slots.size()) {
+            grow();
+        }
+        for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot &slot = m_slots[i];
+            if (slot.key.isNull()) {
+                slot = {key, hash};
+                m_seen[std::size_t(hash >> 40) & (kSeenBits - 1)] = true;
+                ++m_count;
+                return true;
+            }
+            if (slot.hash == hash && slot.key == key) {
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Slot
+    {
+        QStringView key;
+        quint64 hash = 0;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        m_count = 0;
+        for (const Slot &slot : old) {
+            if (!slot.key.isNull()) {
+                insert(slot.key, slot.hash);
+            }
+        }
+    }
+
+    static constexpr std::size_t kSeenBits = std::size_t(1) << 20;
+    std::vector<Slot> m_slots;
+    std::vector<bool> m_seen = std::vector<bool>(kSeenBits);
+    std::size_t m_count = 0;
+};
+
+QString trimSectionLine(QStringView line)
 {
     qsizetype begin = 0;
     qsizetype end = line.size();
@@ -121,7 +499,7 @@ QString trimSectionLine(const QString &line)
     while (end > begin && strip(line.at(end - 1))) {
         --end;
     }
-    return line.mid(begin, end - begin);
+    return line.sliced(begin, end - begin).toString();
 }
 
 const QHash<QString, QString> &friendlyNames()
@@ -191,7 +569,12 @@ const QRegularExpression &aiNamePattern()
 
 bool isAIName(const QString &text)
 {
-    return aiNamePattern().match(text).hasMatch();
+    // Most texts hold none of the names: a scan for them in any case spares the expression.
+    static constexpr std::array<std::string_view, 15> kNames{
+        "claude",   "anthropic", "cursor",      "codex",     "ollama",
+        "openai",   "chatgpt",   "huggingface", "lm studio", "deepai",
+        "grok bot", "copilot",   "windsurf",    "gemini",    "anysphere"};
+    return LineScanner(text).containsAny(kNames) && aiNamePattern().match(text).hasMatch();
 }
 
 CleanPlan parseDryRun(const QString &text)
@@ -200,64 +583,69 @@ CleanPlan parseDryRun(const QString &text)
     plan.raw = EngineDisplay::stripEscapeCodes(text);
 
     QString section = kGeneral;
+    QString sectionKey = canonical(section);
     // Unmeasured rows already added, by section and title, so repeats add nothing.
     QSet<std::pair<QString, QString>> unmeasured;
-    for (const QString &rawLine : TextLines::split(plan.raw)) {
-        const QString line = TextLines::trimmed(rawLine);
+    // Rows of one size share their size text.
+    QHash<qint64, QString> sizeTexts;
+    TextLines::forEachLine(plan.raw, [&](QStringView rawLine) {
+        const QStringView line = TextLines::trimmedView(rawLine);
         const char32_t marker = TextLines::firstCodePoint(line);
         if (marker == kSectionMarker) {
-            section = TextLines::trimmed(TextLines::afterFirstCodePoint(line));
-            continue;
+            section = TextLines::trimmedView(TextLines::afterFirstCodePointView(line)).toString();
+            sectionKey = canonical(section);
+            return;
         }
         if (!isItemMarker(marker)) {
-            continue;
+            return;
         }
         // What the engine will leave alone is no row: "skipped (…)", "would skip (whitelist)".
-        if (line.contains(QLatin1String("skipped"), Qt::CaseInsensitive) ||
-            line.contains(QLatin1String("would skip"), Qt::CaseInsensitive) ||
-            informationPattern().match(line).hasMatch()) {
-            continue;
+        static constexpr std::array<std::string_view, 2> kLeftAlone{"skipped", "would skip"};
+        if (const LineScanner whole(line); whole.containsAny(kLeftAlone) || whole.isInformation()) {
+            return;
         }
-        const QString body = TextLines::trimmed(TextLines::afterFirstCodePoint(line));
-        QString title = body;
+        const QStringView body = TextLines::trimmedView(TextLines::afterFirstCodePointView(line));
+        const LineScanner scanner(body);
+        QString title;
         std::optional<qint64> bytes;
-        if (isSectionSummary(body)) {
+        if (scanner.isSectionSummary()) {
             title = section;
-            const QRegularExpressionMatch suffix =
-                sizeSuffixPattern().match(QLatin1Char(' ') + body);
-            if (suffix.hasMatch()) {
-                bytes = ByteFormatting::parseSizeToken(suffix.captured(0));
-            }
-        } else if (const QRegularExpressionMatch suffix = sizeSuffix(body); suffix.hasMatch()) {
-            title = body.left(suffix.capturedStart());
-            bytes = ByteFormatting::parseSizeToken(suffix.captured(0));
+            bytes = summarySize(body);
+        } else if (const qsizetype at = scanner.sizeSuffix(); at >= 0) {
+            title = body.first(at).toString();
+            bytes = ByteFormatting::parseSizeToken(body.sliced(at));
+        } else {
+            title = body.toString();
         }
         if (title.isEmpty()) {
-            continue;
+            return;
         }
 
         CleanPlanItem row;
         row.ordinal = static_cast<int>(plan.items.size());
         row.section = section;
-        row.title = title;
         row.isAI = isAIName(title);
         if (bytes) {
             row.measured = true;
             row.bytes = *bytes;
-            row.sizeText = ByteFormatting::sizeText(*bytes);
-        } else {
-            const auto key =
-                std::make_pair(TextLines::canonicalKey(section), TextLines::canonicalKey(title));
-            if (unmeasured.contains(key)) {
-                continue;
+            auto known = sizeTexts.constFind(*bytes);
+            if (known == sizeTexts.cend()) {
+                known = sizeTexts.insert(*bytes, ByteFormatting::sizeText(*bytes));
             }
-            unmeasured.insert(key);
+            row.sizeText = *known;
+        } else {
+            auto key = std::make_pair(sectionKey, canonical(title));
+            if (unmeasured.contains(key)) {
+                return;
+            }
+            unmeasured.insert(std::move(key));
             row.measured = false;
             row.bytes = 0;
             row.sizeText = kNotMeasured;
         }
-        plan.items.append(row);
-    }
+        row.title = std::move(title);
+        plan.items.append(std::move(row));
+    });
     plan.totalBytes = CleanPlan::sumBytes(plan.items);
     return plan;
 }
@@ -269,48 +657,60 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
         return std::nullopt;
     }
 
-    // First pass: the first listing of a path wins, also across sections.
+    // First pass: the first listing of a path wins, also across sections. Every path is made
+    // canonical once; the set holds views of the entries' keys.
     QString section = kGeneral;
-    QSet<QString> listed;
-    QList<ListedEntry> entries;
-    for (const QString &line : TextLines::split(text)) {
+    std::vector<ListedEntry> entries;
+    ListedKeys listed(std::size_t(text.size() / 64));
+    std::vector<quint64> hashes;
+    TextLines::forEachLine(text, [&](QStringView line) {
         if (line.startsWith(QLatin1String("=== "))) {
             section = trimSectionLine(line);
-            continue;
+            return;
         }
         if (!line.startsWith(QLatin1Char('/'))) {
-            continue;
+            return;
         }
         const qsizetype mark = line.lastIndexOf(QLatin1String("  # "));
         if (mark < 0) {
-            continue;
+            return;
         }
-        const QString path = line.left(mark);
-        const QString key = TextLines::canonicalKey(path);
-        if (listed.contains(key)) {
-            continue;
+        QString path = line.first(mark).toString();
+        QString key = canonical(path);
+        ListedKeys::prefixHashes(key, hashes);
+        if (listed.contains(key, hashes.back())) {
+            return;
         }
-        listed.insert(key);
-        const QString annotation = line.mid(mark + 4);
-        const QString token = annotation.left(annotation.indexOf(QLatin1Char(',')));
+        const QStringView annotation = line.sliced(mark + 4);
+        const qsizetype comma = annotation.indexOf(QLatin1Char(','));
         // An unreadable size still stands for a path the engine removes: keep it, unmeasured.
-        entries.append({section, path, ByteFormatting::parseSizeToken(token)});
-    }
+        entries.push_back(
+            {section, path, std::move(key),
+             ByteFormatting::parseSizeToken(comma < 0 ? annotation : annotation.first(comma))});
+        // A moved QString keeps its buffer, so the view outlives the vector's growth.
+        listed.insert(entries.back().key, hashes.back());
+    });
 
     // Second pass: drop what a listed folder covers, merge by section and title.
     QList<CleanPlanItem> rows;
+    std::vector<std::vector<std::size_t>> rowEntries;
     QHash<QString, qsizetype> rowByKey;
-    for (const ListedEntry &entry : entries) {
-        QString parent = parentPath(entry.path);
-        while (parent.size() >= 2 && !listed.contains(TextLines::canonicalKey(parent))) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const ListedEntry &entry = entries[index];
+        ListedKeys::prefixHashes(entry.key, hashes);
+        const auto isListed = [&](QStringView parent) {
+            return listed.contains(parent, hashes[std::size_t(parent.size())]);
+        };
+        QStringView parent = parentPath(entry.key);
+        while (parent.size() >= 2 && !isListed(parent)) {
             parent = parentPath(parent);
         }
-        if (listed.contains(TextLines::canonicalKey(parent))) {
+        if (isListed(parent)) {
             continue;
         }
 
         const QString title = name(entry.path);
-        const QString key = TextLines::canonicalKey(entry.section + QLatin1Char('|') + title);
+        const QString key = canonical(entry.section + QLatin1Char('|') + title);
         auto found = rowByKey.constFind(key);
         if (found == rowByKey.cend()) {
             CleanPlanItem row;
@@ -323,27 +723,52 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
             row.selected = true;
             found = rowByKey.insert(key, rows.size());
             rows.append(row);
+            rowEntries.emplace_back();
         }
         CleanPlanItem &row = rows[*found];
-        row.paths.append(entry.path);
+        rowEntries[std::size_t(*found)].push_back(index);
         if (entry.bytes) {
             row.measured = true;
             row.bytes = ByteFormatting::saturatingAdd(row.bytes, *entry.bytes);
         }
-        row.sizeText = row.measured ? ByteFormatting::sizeText(row.bytes) : kNotMeasured;
     }
     if (rows.isEmpty()) {
         return std::nullopt;
     }
 
-    for (CleanPlanItem &row : rows) {
-        std::sort(row.paths.begin(), row.paths.end(), TextLines::less);
+    // Sorted on the keys made above, so no comparison normalises a text again.
+    const auto byKey = [&entries](std::size_t a, std::size_t b) {
+        return TextLines::compareKeys(entries[a].key, entries[b].key) < 0;
+    };
+    QStringList idKeys;
+    idKeys.reserve(rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        CleanPlanItem &row = rows[r];
+        std::vector<std::size_t> &own = rowEntries[std::size_t(r)];
+        std::sort(own.begin(), own.end(), byKey);
+        row.paths.reserve(qsizetype(own.size()));
+        for (const std::size_t index : own) {
+            row.paths.append(entries[index].path);
+        }
+        row.sizeText = row.measured ? ByteFormatting::sizeText(row.bytes) : kNotMeasured;
+        idKeys.append(canonical(row.id()));
     }
-    std::stable_sort(rows.begin(), rows.end(), CleanPlanItem::planOrderLess);
+    std::vector<qsizetype> order(std::size_t(rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    // Plan order: more bytes first, then id by code point.
+    std::stable_sort(order.begin(), order.end(), [&rows, &idKeys](qsizetype a, qsizetype b) {
+        if (rows[a].bytes != rows[b].bytes) {
+            return rows[a].bytes > rows[b].bytes;
+        }
+        return TextLines::compareKeys(idKeys[a], idKeys[b]) < 0;
+    });
 
     CleanPlan plan;
-    plan.items = rows;
-    plan.totalBytes = CleanPlan::sumBytes(rows);
+    plan.items.reserve(rows.size());
+    for (const qsizetype r : order) {
+        plan.items.append(std::move(rows[r]));
+    }
+    plan.totalBytes = CleanPlan::sumBytes(plan.items);
     plan.raw = raw;
     return plan;
 }
@@ -355,19 +780,23 @@ QString name(const QString &path)
                                                        : QStringLiteral("npm cache");
     }
 
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QList<QStringView> parts = QStringView(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const auto indexOf = [&parts](QLatin1String part) -> qsizetype {
+        const auto found = std::find(parts.begin(), parts.end(), part);
+        return found == parts.end() ? -1 : found - parts.begin();
+    };
     if (!parts.isEmpty()) {
-        const qsizetype next = parts.indexOf(QStringLiteral(".next"));
+        const qsizetype next = indexOf(QLatin1String(".next"));
         if (next > 0) {
-            QString project = parts.at(next - 1);
+            QString project = parts.at(next - 1).toString();
             if (next >= 2 && project == QLatin1String("src")) {
-                project = parts.at(next - 2) + QStringLiteral("/src");
+                project = parts.at(next - 2).toString() + QStringLiteral("/src");
             }
             return project + QStringLiteral(" · Next.js build cache");
         }
         if (parts.last() == QLatin1String("__pycache__")) {
-            const QString owner =
-                parts.size() >= 2 ? parts.at(parts.size() - 2) : QStringLiteral("Python");
+            const QString owner = parts.size() >= 2 ? parts.at(parts.size() - 2).toString()
+                                                    : QStringLiteral("Python");
             return owner + QStringLiteral(" · Python bytecode");
         }
     }
@@ -378,31 +807,39 @@ QString name(const QString &path)
         return path;
     }
 
-    static const QRegularExpression updater =
-        EngineDisplay::unicodeRegex(QStringLiteral("(?i)(\\.ShipIt|-updater)$"));
-    static const std::array<QString, 3> anchors{QStringLiteral("Application Support"),
-                                                QStringLiteral("Caches"), QStringLiteral("Logs")};
-    for (const QString &anchor : anchors) {
-        const qsizetype at = parts.indexOf(anchor);
+    static constexpr std::array<QLatin1String, 3> anchors{
+        QLatin1String("Application Support"), QLatin1String("Caches"), QLatin1String("Logs")};
+    for (const QLatin1String anchor : anchors) {
+        const qsizetype at = indexOf(anchor);
         if (at < 0 || at + 1 >= parts.size()) {
             continue;
         }
-        const QString &folder = parts.at(at + 1);
-        QString cleaned = folder;
-        cleaned.remove(updater);
-        const QString base = friendlyNames().value(cleaned, cleaned);
-        if (cleaned != folder) {
+        const QStringView folder = parts.at(at + 1);
+        // ".ShipIt" or "-updater" at the end, any letter case.
+        QStringView cleaned = folder;
+        const LineScanner scanner(folder);
+        for (const std::string_view ending :
+             {std::string_view(".shipit"), std::string_view("-updater")}) {
+            const qsizetype from = folder.size() - qsizetype(ending.size());
+            if (from >= 0 && scanner.word(from, ending) >= 0) {
+                cleaned = folder.first(from);
+                break;
+            }
+        }
+        const QString key = cleaned.toString();
+        const QString base = friendlyNames().value(key, key);
+        if (cleaned.size() != folder.size()) {
             return base + QStringLiteral(" · Updater cache");
         }
         if (anchor == QLatin1String("Logs")) {
             return base + QStringLiteral(" · Logs");
         }
         if (anchor == QLatin1String("Application Support") && at + 2 < parts.size()) {
-            return base + QStringLiteral(" · ") + parts.at(at + 2);
+            return base + QStringLiteral(" · ") + parts.at(at + 2).toString();
         }
         return base + QStringLiteral(" · Cache");
     }
-    return parts.last();
+    return parts.last().toString();
 }
 
 QList<OptimizeTask> parseOptimizeDryRun(const QString &text)

@@ -23,7 +23,7 @@ char32_t codePointAt(QStringView text, qsizetype i, qsizetype *units)
 
 // Space separators and line breaks all lie in the BMP; a surrogate is never one of them, so
 // UTF-16 units can be tested directly.
-template <typename Strip> QString trimmedWhere(QStringView text, Strip strip)
+template <typename Strip> QStringView trimmedWhere(QStringView text, Strip strip)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -33,45 +33,53 @@ template <typename Strip> QString trimmedWhere(QStringView text, Strip strip)
     while (end > begin && strip(text.at(end - 1).unicode())) {
         --end;
     }
-    return text.mid(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
 }
 
 } // namespace
 
-bool isLineBreak(char32_t codePoint)
-{
-    return (codePoint >= 0x0A && codePoint <= 0x0D) || codePoint == 0x85 || codePoint == 0x2028 ||
-           codePoint == 0x2029;
-}
-
 QStringList split(QStringView text)
 {
-    QStringList lines;
-    qsizetype start = 0;
     // Every line-break code point lies in the BMP, so UTF-16 units can be tested directly.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isLineBreak(text.at(i).unicode())) {
-            lines.append(text.mid(start, i - start).toString());
-            start = i + 1;
-        }
-    }
-    lines.append(text.mid(start).toString());
+    QStringList lines;
+    forEachLine(text, [&lines](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 
 bool isSpaceOrTab(char32_t codePoint)
 {
+    if (codePoint < 0x1680) { // below it only these are space separators
+        return codePoint == U' ' || codePoint == U'\t' || codePoint == 0xA0;
+    }
     return codePoint == U'\t' || QChar::category(codePoint) == QChar::Separator_Space;
 }
 
+bool isRegexSpaceBeyondAscii(char32_t codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString trimmed(QStringView text)
+{
+    return trimmedView(text).toString();
+}
+
+QStringView trimmedView(QStringView text)
 {
     return trimmedWhere(text, isSpaceOrTab);
 }
 
 QString trimmedWithLineBreaks(QStringView text)
 {
-    return trimmedWhere(text, [](char32_t c) { return isSpaceOrTab(c) || isLineBreak(c); });
+    return trimmedWhere(text, [](char32_t c) { return isSpaceOrTab(c) || isLineBreak(c); })
+        .toString();
 }
 
 bool containsLineBreak(QStringView text)
@@ -95,12 +103,17 @@ bool startsWith(QStringView text, char32_t codePoint)
 
 QString afterFirstCodePoint(QStringView text)
 {
+    return afterFirstCodePointView(text).toString();
+}
+
+QStringView afterFirstCodePointView(QStringView text)
+{
     if (text.isEmpty()) {
-        return QString();
+        return text;
     }
     qsizetype units = 0;
     codePointAt(text, 0, &units);
-    return text.mid(units).toString();
+    return text.sliced(units);
 }
 
 QString firstGrapheme(QStringView text)
@@ -141,25 +154,27 @@ QString canonicalKey(QStringView text)
 
 int compare(QStringView a, QStringView b)
 {
-    const QString left = canonicalKey(a);
-    const QString right = canonicalKey(b);
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < left.size() && j < right.size()) {
-        qsizetype leftUnits = 0;
-        qsizetype rightUnits = 0;
-        const char32_t x = codePointAt(left, i, &leftUnits);
-        const char32_t y = codePointAt(right, j, &rightUnits);
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-        i += leftUnits;
-        j += rightUnits;
+    return compareKeys(canonicalKey(a), canonicalKey(b));
+}
+
+int compareKeys(QStringView left, QStringView right)
+{
+    // Equal UTF-16 units are equal code points; only where they first differ does a
+    // surrogate pair (one code point above U+FFFF) need reading as one.
+    const auto [l, r] = std::mismatch(left.begin(), left.end(), right.begin(), right.end());
+    qsizetype i = l - left.begin();
+    if (i == left.size() || i == right.size()) {
+        return i < right.size() ? -1 : (i < left.size() ? 1 : 0);
     }
-    if (i < left.size()) {
-        return 1;
+    if (i > 0 && left[i - 1].isHighSurrogate() &&
+        (left[i].isLowSurrogate() || right[i].isLowSurrogate())) {
+        --i; // inside a pair: read both from its first unit
     }
-    return j < right.size() ? -1 : 0;
+    qsizetype leftUnits = 0;
+    qsizetype rightUnits = 0;
+    const char32_t x = codePointAt(left, i, &leftUnits);
+    const char32_t y = codePointAt(right, i, &rightUnits);
+    return x < y ? -1 : 1;
 }
 
 } // namespace kelvo::TextLines

@@ -1,5 +1,6 @@
 #include "features/sweep/SweepViewModel.h"
 
+#include "core/Concurrency.h"
 #include "core/cli/CLIError.h"
 #include "core/cli/FailureText.h"
 #include "core/cli/MoleCLI.h"
@@ -252,9 +253,10 @@ QFuture<SweepViewModel::PlanRead> SweepViewModel::readPlan()
     if (const auto status = FileProbe::regularFileStatus(listPath)) {
         before = cleanListIdentity(*status);
     }
-    auto self = shared_from_this();
+    // The list and the dry run are read and parsed on the utility pool: a large clean list
+    // takes a while, and only the finished plan comes back to the GUI thread.
     return MoleCLI::cleanDryRunWithEngine().then(
-        this, [self, slot, listPath, before](QFuture<MoleCLI::EngineOutput> finished) {
+        pools::utility(), [slot, listPath, before](QFuture<MoleCLI::EngineOutput> finished) {
             slot->release();
             const MoleCLI::EngineOutput run = finished.result(); // a failure goes on from here
             // Opened once without following a link: the identity checked and the text parsed

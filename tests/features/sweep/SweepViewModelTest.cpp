@@ -10,9 +10,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -542,6 +544,32 @@ TEST_F(SweepViewModelTest, ARewrittenCleanListGivesThePlanItsPaths)
     for (const CleanPlanItem &item : model->plan()->items) {
         EXPECT_TRUE(item.paths.isEmpty()) << item.title.toStdString();
     }
+}
+
+// A large clean list is read and parsed off the GUI thread: a timer is served all the while,
+// never held up for as long as half the scan.
+TEST_F(SweepViewModelTest, ALargeCleanListLeavesTheGuiThreadFree)
+{
+    fillSampleHome();
+    sim.setScenario(QJsonObject{
+        {"clean", QJsonObject{{"writeCleanList", true}, {"cleanListPadding", 500000}}}});
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    timer.start();
+    ASSERT_TRUE(test::waitForFuture(model->scan(), 100000));
+    const qint64 total = clock.elapsed();
+    ASSERT_TRUE(model->plan());
+    // The three caches of the home and a row per padding folder.
+    EXPECT_EQ(model->plan()->items.size(), 1003);
+    EXPECT_LT(longest, total / 2) << "longest " << longest << " ms of " << total << " ms";
 }
 
 // A link or a folder put in the list's place while the dry run runs is no list the engine wrote.
