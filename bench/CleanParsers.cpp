@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <malloc.h>
+
 namespace {
 
 // A dry run as the engine prints it, colour codes included: sections, item lines of every
@@ -97,9 +99,13 @@ QString cleanListText(int entries)
                         .arg(i);
             ++i;
         } else {
-            text += QStringLiteral("/Users/kelvo/%1/com.vendor.app%2/data%3  # %4 KB, 2 items\n")
+            // Application folders keep their caches in a few folders of the same names.
+            static const char *const kCaches[] = {"Cache", "Code Cache", "GPUCache",
+                                                  "Service Worker"};
+            text += QStringLiteral("/Users/kelvo/%1/com.vendor.app%2/%3/data%4  # %5 KB, 2 items\n")
                         .arg(QLatin1String(root))
                         .arg(app)
+                        .arg(QLatin1String(kCaches[i % 4]))
                         .arg(i)
                         .arg(i % 999);
         }
@@ -108,9 +114,11 @@ QString cleanListText(int entries)
     return text;
 }
 
-// Peak resident growth of one parse against the input's UTF-8 size.
+// Peak resident growth of one parse against the input's UTF-8 size (the engine's bytes).
 template <typename Parse> void reportPeak(benchmark::State &state, const QString &text, Parse parse)
 {
+    // Freed memory goes back to the system first, so the parse's own pages show in the peak.
+    malloc_trim(0);
     kelvo::bench::clearPeak();
     const qint64 before = kelvo::bench::statusBytes("VmRSS");
     benchmark::DoNotOptimize(parse());
@@ -121,18 +129,18 @@ template <typename Parse> void reportPeak(benchmark::State &state, const QString
 void DryRunParse(benchmark::State &state)
 {
     const QString text = dryRunText(static_cast<int>(state.range(0)));
+    reportPeak(state, text, [&text] { return kelvo::CleanParsers::parseDryRun(text); });
     for (auto _ : state)
         benchmark::DoNotOptimize(kelvo::CleanParsers::parseDryRun(text));
-    reportPeak(state, text, [&text] { return kelvo::CleanParsers::parseDryRun(text); });
     kelvo::bench::goal(state, "≤ 100 ms, peak ≤ 3× input");
 }
 
 void CleanListRead(benchmark::State &state)
 {
     const QString text = cleanListText(static_cast<int>(state.range(0)));
+    reportPeak(state, text, [&text] { return kelvo::CleanParsers::manifest(text, QString()); });
     for (auto _ : state)
         benchmark::DoNotOptimize(kelvo::CleanParsers::manifest(text, QString()));
-    reportPeak(state, text, [&text] { return kelvo::CleanParsers::manifest(text, QString()); });
     kelvo::bench::goal(state, "≤ 100 ms, peak ≤ 3× input");
 }
 

@@ -36,7 +36,7 @@ void SweepPreviewGuiStall(benchmark::State &state)
         clock.start();
         timer.start();
         if (!kelvo::test::waitForFuture(model->scan(), 120000) || !model->plan() ||
-            model->plan()->items.size() < 1000) {
+            model->plan()->items.size() < (state.range(0) ? 1000 : 0)) {
             state.SkipWithError("the preview did not read the clean list");
             return;
         }
@@ -48,6 +48,7 @@ void SweepPreviewGuiStall(benchmark::State &state)
 } // namespace
 
 BENCHMARK(SweepPreviewGuiStall)
+    ->Arg(0)
     ->Arg(500000)
     ->UseManualTime()
     ->Iterations(3)

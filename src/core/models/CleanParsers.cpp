@@ -660,8 +660,11 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
     // First pass: the first listing of a path wins, also across sections. Every path is made
     // canonical once; the set holds views of the entries' keys.
     QString section = kGeneral;
+    // At most one entry a line: room for all at once, so the list never grows by copying.
+    const std::size_t lines = std::size_t(text.count(QLatin1Char('\n'))) + 1;
     std::vector<ListedEntry> entries;
-    ListedKeys listed(std::size_t(text.size() / 64));
+    entries.reserve(lines);
+    ListedKeys listed(lines);
     std::vector<quint64> hashes;
     TextLines::forEachLine(text, [&](QStringView line) {
         if (line.startsWith(QLatin1String("=== "))) {

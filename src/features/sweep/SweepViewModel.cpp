@@ -91,6 +91,16 @@ std::optional<QString> utf8Text(const QByteArray &bytes)
     return text;
 }
 
+// Lets a plan go on the utility pool: one of hundreds of thousands of paths takes the GUI
+// thread tens of milliseconds to free.
+void release(std::optional<CleanPlan> &plan)
+{
+    if (plan) {
+        pools::utility()->start([old = std::move(*plan)] { Q_UNUSED(old); });
+        plan.reset();
+    }
+}
+
 } // namespace
 
 std::shared_ptr<SweepViewModel> SweepViewModel::create(Confirm confirm)
@@ -138,7 +148,7 @@ void SweepViewModel::setStatus(const QString &status)
 void SweepViewModel::dropPlan()
 {
     if (m_plan) {
-        m_plan.reset();
+        release(m_plan);
         emit changed();
     }
 }
@@ -279,7 +289,7 @@ QFuture<void> SweepViewModel::scan()
     if (m_isCleaning || m_isScanning) {
         return done();
     }
-    m_plan.reset();
+    release(m_plan);
     m_previewEngine.reset();
     m_isScanning = true;
     m_error.reset();
@@ -372,7 +382,7 @@ QFuture<void> SweepViewModel::clean()
     // From here the re-read plan is only compared, never shown; the screen keeps showing the
     // reviewed one.
     m_cleaningPlan = reviewed;
-    m_plan.reset();
+    release(m_plan);
     m_previewEngine.reset();
     m_status = QStringLiteral("Checking the preview again…");
     emit changed();
