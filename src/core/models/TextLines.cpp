@@ -87,6 +87,17 @@ bool containsLineBreak(QStringView text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return isLineBreak(c.unicode()); });
 }
 
+QString singleLine(QStringView text)
+{
+    QString line = text.toString();
+    for (QChar &c : line) {
+        if (isLineBreak(c.unicode())) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return line;
+}
+
 char32_t firstCodePoint(QStringView text)
 {
     if (text.isEmpty()) {

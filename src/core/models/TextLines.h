@@ -40,6 +40,8 @@ QStringView trimmedView(QStringView text);
 // The text without spaces, tabs and line breaks at both ends.
 QString trimmedWithLineBreaks(QStringView text);
 bool containsLineBreak(QStringView text);
+// The text on one line: every line break becomes a space (names and paths shown in rows).
+QString singleLine(QStringView text);
 
 // The first code point, or 0 for an empty text.
 char32_t firstCodePoint(QStringView text);

@@ -1,12 +1,13 @@
 #include "features/apps/AppsScreen.h"
 
-#include "design/UnavailableScreen.h"
+#include "features/apps/AppsView.h"
+#include "features/apps/AppsViewModel.h"
 
 namespace kelvo::AppsScreen {
 
-QWidget *build(AppState &, QWidget *parent)
+QWidget *build(AppState &state, QWidget *parent)
 {
-    auto *screen = new UnavailableScreen(QStringLiteral("Apps"), {}, parent);
+    auto *screen = new AppsView(AppsViewModel::create(), state, parent);
     screen->setObjectName(QStringLiteral("screen-apps"));
     return screen;
 }

@@ -105,6 +105,14 @@ void AppsViewModel::setPane(Pane pane)
     }
 }
 
+void AppsViewModel::setStatus(const QString &status)
+{
+    if (m_status != status) {
+        m_status = status;
+        emit changed();
+    }
+}
+
 void AppsViewModel::setSelected(const QSet<QString> &keys)
 {
     if (m_selected != keys) {

@@ -91,6 +91,8 @@ public:
     const std::optional<QString> &removalStage() const { return m_removalStage; }
     bool isLoading() const { return m_isLoading; }
     const QString &status() const { return m_status; }
+    // The screen clears the status line when the user comes back to the uninstall pane.
+    void setStatus(const QString &status);
     const QList<StartupItem> &startupItems() const { return m_startupItems; }
     bool startupBusy() const { return m_startupBusy; }
     const QString &startupStatus() const { return m_startupStatus; }

@@ -1,0 +1,593 @@
+#include "features/apps/AppsView.h"
+
+#include "core/models/ByteFormatting.h"
+#include "core/models/LocalizedOrder.h"
+#include "core/permissions/PermissionsHelper.h"
+#include "core/services/UpdateChecker.h"
+#include "design/ActivitySpinner.h"
+#include "design/BorderedButton.h"
+#include "design/DiskPermissionAction.h"
+#include "design/EmptyEngineCard.h"
+#include "design/KelvoFrostPanelBackground.h"
+#include "design/LinearProgressBar.h"
+#include "design/TextStyle.h"
+#include "design/ThemeContext.h"
+#include "design/ThemedLabel.h"
+#include "design/WarningAlert.h"
+#include "features/apps/AppsControls.h"
+#include "features/apps/AppsUninstallPane.h"
+#include "platform/AppActivation.h"
+#include "platform/Workspace.h"
+#include "state/AppState.h"
+
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+qint64 sizeOf(const SoftwareApp &app)
+{
+    return ByteFormatting::parseSizeToken(app.size.value_or(QString())).value_or(0);
+}
+
+// An empty frosted frame for a pane whose contents come later.
+QWidget *emptyFrame(const QString &name)
+{
+    auto *frame = new QWidget;
+    frame->setObjectName(name);
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    kelvoFrostPanel(frame);
+    return holder;
+}
+
+} // namespace
+
+AppsView::AppsView(std::shared_ptr<AppsViewModel> model, AppState &state, QWidget *parent)
+    : QWidget(parent), m_model(std::move(model)), m_state(state), m_refreshTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("apps-view"));
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(0);
+    connect(m_refreshTimer, &QTimer::timeout, this, &AppsView::redraw);
+    m_seenPermanent = m_model->permanent();
+    m_seenWithData = m_model->withPersonalData();
+    m_seenRefreshCount = m_model->refreshCount();
+
+    // A removal in flight asks only while the screen is there to answer.
+    QPointer<AppsView> self(this);
+    m_model->setRemovalAlert([self](const AppsViewModel::RemovalAlert &alert) {
+        return self && self->askRemoval(alert);
+    });
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 4, 20, 16);
+    root->setSpacing(12);
+    root->addWidget(buildToolbar());
+
+    m_diskAccess =
+        new DiskPermissionAction(QStringLiteral("Some app leftovers may be hidden."), false);
+    m_diskAccess->setObjectName(QStringLiteral("apps-disk-access"));
+    root->addWidget(m_diskAccess);
+
+    m_appManagement = new BorderedButton(QStringLiteral("Open App Management"));
+    m_appManagement->setObjectName(QStringLiteral("apps-app-management"));
+    connect(m_appManagement, &QAbstractButton::clicked, this,
+            [] { PermissionsHelper::openPrivacy(QStringLiteral("AppBundles")); });
+    root->addWidget(m_appManagement, 0, Qt::AlignHCenter);
+
+    m_banner = new QWidget;
+    m_banner->setObjectName(QStringLiteral("apps-removal-banner"));
+    auto *banner = new QVBoxLayout(m_banner);
+    banner->setContentsMargins(12, 12, 12, 12);
+    banner->setSpacing(7);
+    m_bannerText = new ThemedLabel(QString(), TextStyle::callout(QFont::Bold));
+    m_bannerText->setObjectName(QStringLiteral("apps-removal-stage"));
+    m_bannerBar = new LinearProgressBar;
+    m_bannerBar->setIndeterminate(true);
+    banner->addWidget(m_bannerText);
+    banner->addWidget(m_bannerBar);
+    root->addWidget(m_banner);
+    kelvoFrostPanel(m_banner);
+
+    m_panes = new QStackedWidget;
+    m_panes->setObjectName(QStringLiteral("apps-panes"));
+    m_engineCard =
+        new EmptyEngineCard(QStringLiteral("Set up the Kelvo engine to list and remove apps."),
+                            m_state, Workspace::shared());
+    m_engineCard->setObjectName(QStringLiteral("apps-engine-card"));
+    m_panes->addWidget(m_engineCard);
+    m_uninstall = new AppsUninstallPane(*this);
+    m_panes->addWidget(m_uninstall);
+    m_updatesPane = emptyFrame(QStringLiteral("apps-updates-pane"));
+    m_panes->addWidget(m_updatesPane);
+    m_startupPane = emptyFrame(QStringLiteral("apps-startup-pane"));
+    m_panes->addWidget(m_startupPane);
+    root->addWidget(m_panes, 1);
+
+    connect(m_model.get(), &AppsViewModel::changed, this, &AppsView::modelChanged);
+    connect(&m_model->updates(), &UpdateChecker::changed, this, &AppsView::scheduleRefresh);
+    connect(&m_state, &AppState::engineChanged, this, [this] {
+        scheduleRefresh();
+        firstLoad();
+    });
+    connect(&m_state, &AppState::requestsChanged, this, &AppsView::takeRequests);
+    connect(&AppActivation::shared(), &AppActivation::activeChanged, this, [this](bool active) {
+        if (active) {
+            appActivated();
+        }
+    });
+    connect(&ThemeContext::shared(), &ThemeContext::changed, this, &AppsView::scheduleRefresh);
+
+    redraw();
+    takeRequests();
+    firstLoad();
+}
+
+AppsView::~AppsView()
+{
+    m_model->setRemovalAlert({});
+}
+
+QWidget *AppsView::buildToolbar()
+{
+    auto *toolbar = new QWidget;
+    toolbar->setObjectName(QStringLiteral("apps-toolbar"));
+    auto *stack = new QVBoxLayout(toolbar);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+
+    m_commandRow = new QWidget;
+    m_commandRow->setObjectName(QStringLiteral("apps-command-row"));
+    auto *commands = new QHBoxLayout(m_commandRow);
+    commands->setContentsMargins(0, 0, 0, 0);
+    commands->setSpacing(8);
+    for (const Pane pane : {Pane::Uninstall, Pane::Updates, Pane::Startup}) {
+        QString title = AppsViewModel::rawValue(pane);
+        title[0] = title[0].toUpper();
+        auto *pill = new AppsPanePill(title);
+        pill->setObjectName(QStringLiteral("apps-pane-") + AppsViewModel::rawValue(pane));
+        connect(pill, &QAbstractButton::clicked, this, [this, pane] { switchPane(pane); });
+        m_pills << pill;
+        commands->addWidget(pill);
+    }
+    m_refresh = new AppsCircleButton(QStringLiteral("arrow.clockwise"));
+    m_refresh->setObjectName(QStringLiteral("apps-refresh"));
+    connect(m_refresh, &QAbstractButton::clicked, this, &AppsView::refresh);
+    commands->addWidget(m_refresh);
+    commands->addStretch(1);
+
+    m_paneControl = new QStackedWidget;
+    m_paneControl->setObjectName(QStringLiteral("apps-pane-control"));
+    auto *sort = new QWidget;
+    auto *sortRow = new QHBoxLayout(sort);
+    sortRow->setContentsMargins(0, 0, 0, 0);
+    sortRow->setSpacing(8);
+    m_byName = new AppsTextButton(QStringLiteral("Name"));
+    m_byName->setObjectName(QStringLiteral("apps-sort-name"));
+    connect(m_byName, &QAbstractButton::clicked, this, [this] { setBySize(false); });
+    m_bySizeButton = new AppsTextButton(QStringLiteral("App size"));
+    m_bySizeButton->setObjectName(QStringLiteral("apps-sort-size"));
+    connect(m_bySizeButton, &QAbstractButton::clicked, this, [this] { setBySize(true); });
+    sortRow->addWidget(m_byName);
+    sortRow->addWidget(m_bySizeButton);
+    m_paneControl->addWidget(sort);
+    // In pane order: the sort buttons, the ignored-updates toggle, the startup filter.
+    m_ignored = new AppsTextButton(QString());
+    m_ignored->setObjectName(QStringLiteral("apps-ignored-toggle"));
+    connect(m_ignored, &QAbstractButton::clicked, this, [this] { setShowIgnored(!m_showIgnored); });
+    m_paneControl->addWidget(m_ignored);
+    m_filter =
+        new AppsPicker(QStringLiteral("Filter"), {QStringLiteral("All"), QStringLiteral("Enabled"),
+                                                  QStringLiteral("Disabled")});
+    m_filter->setObjectName(QStringLiteral("apps-startup-filter"));
+    connect(m_filter, &AppsPicker::chosen, this, &AppsView::setStartupFilter);
+    m_paneControl->addWidget(m_filter);
+    m_paneControl->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    commands->addWidget(m_paneControl);
+
+    m_search = new AppsSearchField;
+    m_search->setObjectName(QStringLiteral("apps-search"));
+    connect(m_search, &AppsSearchField::edited, this, &AppsView::setQuery);
+    commands->addWidget(m_search);
+    stack->addWidget(m_commandRow);
+
+    m_summary = new QWidget;
+    m_summary->setObjectName(QStringLiteral("apps-summary"));
+    auto *summary = new QHBoxLayout(m_summary);
+    summary->setContentsMargins(0, 0, 0, 0);
+    summary->setSpacing(8);
+    m_summaryText = new ThemedLabel(QString(), TextStyle::caption());
+    m_summaryText->setObjectName(QStringLiteral("apps-summary-count"));
+    m_shownText = new ThemedLabel(QString(), TextStyle::caption());
+    m_shownText->setObjectName(QStringLiteral("apps-summary-shown"));
+    m_summarySpinner = new ActivitySpinner;
+    m_summarySpinner->setObjectName(QStringLiteral("apps-summary-spinner"));
+    m_summaryStatus = new ThemedLabel(QString(), TextStyle::caption());
+    m_summaryStatus->setObjectName(QStringLiteral("apps-summary-status"));
+    m_summaryStatus->setWordWrap(true);
+    m_summaryStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_summaryStatus->setMaximumHeight(
+        int(std::ceil(QFontMetricsF(TextStyle::caption()).lineSpacing() * 2)) + 1);
+    m_summaryStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary->addWidget(m_summaryText);
+    summary->addWidget(m_shownText);
+    summary->addWidget(m_summarySpinner);
+    summary->addWidget(m_summaryStatus, 1);
+    stack->addWidget(m_summary);
+    return toolbar;
+}
+
+// --- view state ---
+
+void AppsView::setQuery(const QString &query)
+{
+    if (query == m_query) {
+        return;
+    }
+    m_query = query;
+    m_search->setText(query);
+    scheduleRefresh();
+}
+
+void AppsView::setBySize(bool bySize)
+{
+    if (bySize != m_bySize) {
+        m_bySize = bySize;
+        scheduleRefresh();
+    }
+}
+
+void AppsView::setHovered(const std::optional<QString> &key)
+{
+    if (key != m_hovered) {
+        m_hovered = key;
+        scheduleRefresh();
+    }
+}
+
+void AppsView::setShowIgnored(bool on)
+{
+    if (on != m_showIgnored) {
+        m_showIgnored = on;
+        scheduleRefresh();
+    }
+}
+
+void AppsView::setStartupFilter(const QString &filter)
+{
+    if (filter != m_startupFilter) {
+        m_startupFilter = filter;
+        scheduleRefresh();
+    }
+}
+
+QList<SoftwareApp> AppsView::visible() const
+{
+    return visible(m_model->apps(), m_query, m_bySize);
+}
+
+QList<SoftwareApp> AppsView::visible(const QList<SoftwareApp> &apps, const QString &query,
+                                     bool bySize)
+{
+    QList<SoftwareApp> shown;
+    for (const SoftwareApp &app : apps) {
+        if (query.isEmpty() || app.name.contains(query, Qt::CaseInsensitive) ||
+            app.bundle_id.value_or(QString()).contains(query, Qt::CaseInsensitive) ||
+            app.path.value_or(QString()).contains(query, Qt::CaseInsensitive)) {
+            shown << app;
+        }
+    }
+    const LocalizedOrder order;
+    std::stable_sort(shown.begin(), shown.end(), [&](const SoftwareApp &a, const SoftwareApp &b) {
+        if (bySize) {
+            const qint64 left = sizeOf(a);
+            const qint64 right = sizeOf(b);
+            if (left != right) {
+                return left > right;
+            }
+        }
+        return order.compare(a.name, b.name) < 0;
+    });
+    return shown;
+}
+
+// --- actions ---
+
+void AppsView::refresh()
+{
+    QTimer::singleShot(0, this, [this] {
+        switch (m_model->pane()) {
+        case Pane::Uninstall: {
+            // The lookup runs off the GUI thread: the list loads once it has found the engine.
+            auto waiting = std::make_shared<QMetaObject::Connection>();
+            *waiting = connect(&m_state, &AppState::engineLookupFinished, this, [this, waiting] {
+                disconnect(*waiting);
+                if (m_state.moleAvailable()) {
+                    m_model->refreshUninstall();
+                }
+            });
+            m_state.refreshMole();
+            break;
+        }
+        case Pane::Updates:
+            refreshUpdates();
+            break;
+        case Pane::Startup:
+            m_model->refreshStartup();
+            break;
+        }
+    });
+}
+
+void AppsView::refreshUpdates()
+{
+    UpdateChecker &updates = m_model->updates();
+    if (updates.busy()) {
+        return;
+    }
+    updates.setResult(QString());
+    updates.refresh();
+}
+
+void AppsView::switchPane(Pane pane)
+{
+    if (pane == m_model->pane()) {
+        return;
+    }
+    setQuery(QString());
+    m_model->setPane(pane);
+    if (pane != Pane::Uninstall) {
+        refresh();
+        return;
+    }
+    m_model->setStatus(QString());
+    if (m_model->apps().isEmpty()) {
+        refresh();
+    }
+}
+
+void AppsView::toggleRow(const QString &key)
+{
+    QSet<QString> selected = m_model->selected();
+    if (!selected.remove(key)) {
+        selected.insert(key);
+    }
+    m_model->setSelected(selected);
+    if (selected.isEmpty()) {
+        m_model->setPermanent(false);
+        m_model->setWithPersonalData(false);
+    }
+    m_model->selectionChanged();
+}
+
+void AppsView::clearSelection()
+{
+    m_model->setSelected({});
+    m_model->setPermanent(false);
+    m_model->setWithPersonalData(false);
+    m_model->selectionChanged();
+}
+
+void AppsView::deselect(const QString &key)
+{
+    QSet<QString> selected = m_model->selected();
+    selected.remove(key);
+    m_model->setSelected(selected);
+    if (selected.isEmpty()) {
+        m_model->setPermanent(false);
+        m_model->setWithPersonalData(false);
+    }
+    m_model->selectionChanged();
+}
+
+void AppsView::startRemoval()
+{
+    m_model->uninstall();
+}
+
+bool AppsView::askRemoval(const AppsViewModel::RemovalAlert &alert)
+{
+    if (m_alert) {
+        return m_alert(alert);
+    }
+    return WarningAlert::ask(alert.message, alert.informativeText, alert.buttons, window());
+}
+
+// --- handlers ---
+
+void AppsView::modelChanged()
+{
+    // Every option change, by a toggle or a reset, makes a new preview.
+    const AppsViewModel &vm = *m_model;
+    if (vm.permanent() != m_seenPermanent) {
+        m_seenPermanent = vm.permanent();
+        m_model->selectionChanged();
+    }
+    if (vm.withPersonalData() != m_seenWithData) {
+        m_seenWithData = vm.withPersonalData();
+        m_model->selectionChanged();
+    }
+    // A removal's list refresh shows the whole new list.
+    if (vm.refreshCount() != m_seenRefreshCount) {
+        m_seenRefreshCount = vm.refreshCount();
+        setQuery(QString());
+    }
+    scheduleRefresh();
+}
+
+void AppsView::firstLoad()
+{
+    const bool available = m_state.moleAvailable();
+    if (m_seenAvailable == available) {
+        return;
+    }
+    m_seenAvailable = available;
+    if (available && m_model->pane() == Pane::Uninstall && m_model->apps().isEmpty()) {
+        m_model->refreshUninstall();
+    }
+}
+
+void AppsView::takeRequests()
+{
+    auto self = m_model;
+    if (m_state.requestStartup()) {
+        m_state.setRequestStartup(false);
+        m_model->setPane(Pane::Startup);
+        QTimer::singleShot(0, this, [self] { self->refreshStartup(); });
+    }
+    if (m_state.requestUpdates()) {
+        m_state.setRequestUpdates(false);
+        m_model->setPane(Pane::Updates);
+        QTimer::singleShot(0, this, [this] { refreshUpdates(); });
+    }
+}
+
+void AppsView::appActivated()
+{
+    if (m_model->pane() == Pane::Updates && m_model->updates().missing() && UpdateChecker::brew()) {
+        refresh();
+    }
+    if (m_model->pane() == Pane::Startup) {
+        auto self = m_model;
+        QTimer::singleShot(0, this, [self] { self->refreshStartup(); });
+    }
+}
+
+// --- drawing ---
+
+void AppsView::scheduleRefresh()
+{
+    if (!m_refreshTimer->isActive()) {
+        m_refreshTimer->start();
+    }
+}
+
+void AppsView::refreshNow()
+{
+    m_refreshTimer->stop();
+    redraw();
+}
+
+void AppsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    scheduleRefresh();
+}
+
+void AppsView::redraw()
+{
+    const AppsViewModel &vm = *m_model;
+    const UpdateChecker &updates = vm.updates();
+    const Pane pane = vm.pane();
+
+    // Toolbar.
+    m_commandRow->setEnabled(!vm.isLoading());
+    for (int i = 0; i < m_pills.size(); ++i) {
+        m_pills.at(i)->setSelected(int(pane) == i);
+    }
+    m_refresh->setEnabled(!updates.busy() && !vm.startupBusy() && !vm.isLoading());
+    m_refresh->setToolTip(QStringLiteral("Refresh ") + AppsViewModel::rawValue(pane));
+    m_refresh->setAccessibleName(m_refresh->toolTip());
+    m_paneControl->setCurrentIndex(int(pane));
+    m_byName->setBold(!m_bySize);
+    m_bySizeButton->setBold(m_bySize);
+    m_filter->setValue(m_startupFilter);
+    m_ignored->setTitle(m_showIgnored
+                            ? QStringLiteral("Show updates")
+                            : QStringLiteral("Ignored (%1)").arg(updates.ignored().size()));
+    m_paneControl->setFixedSize(m_paneControl->currentWidget()->sizeHint());
+    m_search->setText(m_query);
+
+    const bool available = m_state.moleAvailable();
+    m_summary->setVisible(pane == Pane::Uninstall && available);
+    m_summaryText->setText(summaryText(vm.apps()));
+    m_shownText->setVisible(!m_query.isEmpty());
+    m_shownText->setText(QStringLiteral("·  ") + QString::number(visible().size()) +
+                         QStringLiteral(" shown"));
+    m_summarySpinner->setVisible(vm.isLoading());
+    const bool countOnly =
+        vm.status() == QString::number(vm.apps().size()) + QStringLiteral(" apps");
+    m_summaryStatus->setVisible(!countOnly && !vm.status().isEmpty());
+    m_summaryStatus->setText(vm.status());
+
+    m_diskAccess->setVisible(pane == Pane::Uninstall);
+    m_appManagement->setVisible(
+        (pane == Pane::Updates && PermissionsHelper::needsAppManagement(updates.result())) ||
+        (pane == Pane::Uninstall && PermissionsHelper::needsAppManagement(vm.status())));
+    m_banner->setVisible(vm.removalStage().has_value());
+    m_bannerText->setText(vm.removalStage().value_or(QString()));
+    m_bannerBar->setAccessibleName(vm.removalStage().value_or(QString()));
+
+    switch (pane) {
+    case Pane::Uninstall:
+        m_panes->setCurrentWidget(available ? static_cast<QWidget *>(m_uninstall) : m_engineCard);
+        break;
+    case Pane::Updates:
+        m_panes->setCurrentWidget(m_updatesPane);
+        break;
+    case Pane::Startup:
+        m_panes->setCurrentWidget(m_startupPane);
+        break;
+    }
+    m_uninstall->refresh();
+}
+
+bool AppsView::showsEngineCard() const
+{
+    return m_panes->currentWidget() == m_engineCard;
+}
+
+// --- texts ---
+
+QString AppsView::details(const SoftwareApp &app)
+{
+    QStringList parts;
+    if (app.size) {
+        parts << *app.size;
+    }
+    if (app.path) {
+        parts << QFileInfo(*app.path).fileName();
+    }
+    if (app.bundle_id) {
+        parts << *app.bundle_id;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+qint64 AppsView::totalBytes(const QList<SoftwareApp> &apps)
+{
+    qint64 total = 0;
+    for (const SoftwareApp &app : apps) {
+        total = ByteFormatting::saturatingAdd(total, sizeOf(app));
+    }
+    return total;
+}
+
+int AppsView::previewWidth(int width)
+{
+    return int(std::min(std::max(0.31 * width, 302.0), 385.0));
+}
+
+QString AppsView::modeCaption(bool permanent, bool withPersonalData)
+{
+    return (permanent ? QStringLiteral("Cannot be undone") : QStringLiteral("Move to Trash")) +
+           (withPersonalData ? QStringLiteral(" · Include listed personal data")
+                             : QStringLiteral(" · Keep personal data"));
+}
+
+QString AppsView::summaryText(const QList<SoftwareApp> &apps)
+{
+    return QStringLiteral("Installed Apps  ") + QString::number(apps.size()) +
+           QStringLiteral(" apps · ") + ByteFormatting::fileSize(totalBytes(apps));
+}
+
+} // namespace kelvo

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "features/apps/AppsViewModel.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QTimer;
+
+namespace kelvo {
+
+class ActivitySpinner;
+class AppState;
+class AppsCircleButton;
+class AppsPanePill;
+class AppsPicker;
+class AppsSearchField;
+class AppsTextButton;
+class AppsUninstallPane;
+class BorderedButton;
+class ClampedLabel;
+class DiskPermissionAction;
+class EmptyEngineCard;
+class LinearProgressBar;
+class ThemedLabel;
+
+// The Apps tab: the toolbar (pane buttons, refresh, the pane's own control, the search field,
+// on the uninstall pane the summary line), the Full Disk Access hint on the uninstall pane,
+// "Open App Management" while the pane's last text reports that permission missing, the
+// removal banner, then the pane, or the engine set-up card on the uninstall pane while the
+// engine is missing. The screen keeps the view state the panes share (search text, sort
+// order, the row under the pointer, the ignored-updates mode, the startup filter); everything
+// else is the model's or the update checker's.
+class AppsView : public QWidget
+{
+    Q_OBJECT
+public:
+    using Pane = AppsViewModel::Pane;
+
+    AppsView(std::shared_ptr<AppsViewModel> model, AppState &state, QWidget *parent = nullptr);
+    ~AppsView() override;
+
+    const std::shared_ptr<AppsViewModel> &model() const { return m_model; }
+    // Answers the removal alert; by default the warning alert on this window. Tests answer here.
+    void setRemovalAlert(AppsViewModel::ShowAlert alert) { m_alert = std::move(alert); }
+
+    // --- view state ---
+    const QString &query() const { return m_query; }
+    void setQuery(const QString &query);
+    bool bySize() const { return m_bySize; }
+    void setBySize(bool bySize);
+    const std::optional<QString> &hovered() const { return m_hovered; }
+    void setHovered(const std::optional<QString> &key);
+    bool showIgnored() const { return m_showIgnored; }
+    void setShowIgnored(bool on);
+    const QString &startupFilter() const { return m_startupFilter; }
+    void setStartupFilter(const QString &filter);
+
+    // The installed apps to show: those whose name, bundle id or path contains the query as
+    // typed (letter case ignored), by name in the file manager's order, or by size, largest
+    // first (no size counts 0), then by name.
+    QList<SoftwareApp> visible() const;
+    static QList<SoftwareApp> visible(const QList<SoftwareApp> &apps, const QString &query,
+                                      bool bySize);
+
+    // Starts the current pane's refresh: the engine check and the app list, the update check
+    // (unless the checker is busy) or the startup rescan. Returns at once.
+    void refresh();
+    // A pane button's action.
+    void switchPane(Pane pane);
+
+    // --- the uninstall pane's actions ---
+    void toggleRow(const QString &key);
+    void clearSelection();
+    void deselect(const QString &key);
+    void startRemoval();
+
+    // --- pieces of text and layout ---
+    // The row's second line: size, the bundle's file name and the bundle id, the absent ones
+    // left out, joined by " · ".
+    static QString details(const SoftwareApp &app);
+    // The sum of the apps' size tokens (none counts 0), held at the 64-bit limit.
+    static qint64 totalBytes(const QList<SoftwareApp> &apps);
+    // The preview panel's width in a list region `width` wide: min(max(0.31 W, 302), 385).
+    static int previewWidth(int width);
+    // "Cannot be undone" or "Move to Trash", then " · Include listed personal data" or
+    // " · Keep personal data".
+    static QString modeCaption(bool permanent, bool withPersonalData);
+    // "Installed Apps  42 apps · 1.2 GB".
+    static QString summaryText(const QList<SoftwareApp> &apps);
+
+    bool showsEngineCard() const;
+    AppsUninstallPane *uninstallPane() const { return m_uninstall; }
+
+    // Redraws from the model at once (changes are otherwise gathered into one redraw).
+    void refreshNow();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildToolbar();
+    void modelChanged();
+    void scheduleRefresh();
+    void redraw();
+    void firstLoad();
+    void takeRequests();
+    void appActivated();
+    void refreshUpdates();
+    bool askRemoval(const AppsViewModel::RemovalAlert &alert);
+
+    std::shared_ptr<AppsViewModel> m_model;
+    AppState &m_state;
+    AppsViewModel::ShowAlert m_alert;
+    QTimer *m_refreshTimer;
+
+    QString m_query;
+    bool m_bySize = false;
+    std::optional<QString> m_hovered;
+    bool m_showIgnored = false;
+    QString m_startupFilter = QStringLiteral("All");
+
+    // What the change handlers compare against.
+    bool m_seenPermanent = false;
+    bool m_seenWithData = false;
+    int m_seenRefreshCount = 0;
+    std::optional<bool> m_seenAvailable;
+
+    // Toolbar.
+    QWidget *m_commandRow = nullptr;
+    QList<AppsPanePill *> m_pills;
+    AppsCircleButton *m_refresh = nullptr;
+    QStackedWidget *m_paneControl = nullptr;
+    AppsTextButton *m_byName = nullptr;
+    AppsTextButton *m_bySizeButton = nullptr;
+    AppsPicker *m_filter = nullptr;
+    AppsTextButton *m_ignored = nullptr;
+    AppsSearchField *m_search = nullptr;
+    QWidget *m_summary = nullptr;
+    ThemedLabel *m_summaryText = nullptr;
+    ThemedLabel *m_shownText = nullptr;
+    ActivitySpinner *m_summarySpinner = nullptr;
+    QLabel *m_summaryStatus = nullptr;
+
+    DiskPermissionAction *m_diskAccess = nullptr;
+    BorderedButton *m_appManagement = nullptr;
+    QWidget *m_banner = nullptr;
+    ThemedLabel *m_bannerText = nullptr;
+    LinearProgressBar *m_bannerBar = nullptr;
+
+    QStackedWidget *m_panes = nullptr;
+    EmptyEngineCard *m_engineCard = nullptr;
+    AppsUninstallPane *m_uninstall = nullptr;
+    QWidget *m_updatesPane = nullptr;
+    QWidget *m_startupPane = nullptr;
+};
+
+} // namespace kelvo
