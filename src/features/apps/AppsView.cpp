@@ -207,7 +207,9 @@ QWidget *AppsView::buildToolbar()
     summary->setSpacing(8);
     m_summaryText = new ThemedLabel(QString(), TextStyle::caption());
     m_summaryText->setObjectName(QStringLiteral("apps-summary-count"));
+    m_summaryText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_shownText = new ThemedLabel(QString(), TextStyle::caption());
+    m_shownText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_shownText->setObjectName(QStringLiteral("apps-summary-shown"));
     m_summarySpinner = new ActivitySpinner;
     m_summarySpinner->setObjectName(QStringLiteral("apps-summary-spinner"));
@@ -222,6 +224,7 @@ QWidget *AppsView::buildToolbar()
     summary->addWidget(m_shownText);
     summary->addWidget(m_summarySpinner);
     summary->addWidget(m_summaryStatus, 1);
+    summary->addStretch(0);
     stack->addWidget(m_summary);
     return toolbar;
 }
