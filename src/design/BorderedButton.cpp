@@ -66,36 +66,60 @@ void BorderedButton::setSymbol(const QString &symbol)
 
 QFont BorderedButton::titleFont() const
 {
-    return Fonts::system(metrics(m_size).font,
-                         m_style == Style::Prominent ? QFont::Medium : QFont::Normal);
+    return titleFont(m_style, m_size);
+}
+
+QFont BorderedButton::titleFont(Style style, ControlSize size)
+{
+    return Fonts::system(metrics(size).font,
+                         style == Style::Prominent ? QFont::Medium : QFont::Normal);
 }
 
 QSize BorderedButton::sizeHint() const
 {
-    const Metrics m = metrics(m_size);
-    const QFontMetricsF fm(titleFont());
-    const qreal symbol = Symbols::width(m_symbol, m.font);
-    const qreal label = (symbol > 0 ? symbol + kGap : 0) + fm.horizontalAdvance(text());
+    return sizeFor(text(), m_symbol, m_style, m_size);
+}
+
+QSize BorderedButton::sizeFor(const QString &title, const QString &symbolName, Style style,
+                              ControlSize size)
+{
+    const Metrics m = metrics(size);
+    const QFontMetricsF fm(titleFont(style, size));
+    const qreal symbol = Symbols::width(symbolName, m.font);
+    const qreal label = (symbol > 0 ? symbol + kGap : 0) + fm.horizontalAdvance(title);
     return {int(std::ceil(label + 2 * m.padX)), int(std::ceil(fm.height() + 2 * m.padY))};
 }
 
 void BorderedButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    State state;
+    state.enabled = isEnabled();
+    state.down = isDown();
+    state.hovered = m_hovered;
+    state.focusRing = hasFocus() && m_keyboardFocus;
+    paint(p, QRectF(rect()), text(), m_symbol, m_style, m_size, state);
+}
+
+void BorderedButton::paint(QPainter &p, const QRectF &rect, const QString &title,
+                           const QString &symbolName, Style style, ControlSize size,
+                           const State &state)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const KelvoThemePalette palette = ThemeContext::shared().palette();
-    const Metrics m = metrics(m_size);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
+    const Metrics m = metrics(size);
+    const QRectF frame = rect.adjusted(0.5, 0.5, -0.5, -1.5);
     const QPainterPath bezel = Shapes::continuousRoundedRect(frame, m.radius);
-    if (!isEnabled())
-        p.setOpacity(0.45);
+    if (!state.enabled)
+        p.setOpacity(p.opacity() * 0.45);
 
     QColor label;
-    if (m_style == Style::Prominent) {
+    if (style == Style::Prominent) {
         QColor fill = palette.accent;
-        if (isDown())
+        if (state.down)
             fill = fill.darker(115);
-        else if (m_hovered)
+        else if (state.hovered)
             fill = fill.lighter(106);
         p.fillPath(bezel.translated(0, 1), withOpacity(Qt::black, 0.12));
         p.fillPath(bezel, fill);
@@ -104,9 +128,9 @@ void BorderedButton::paintEvent(QPaintEvent *)
         // Light bezel in the light appearance, a translucent white one in the dark appearance.
         const bool dark = palette.dark();
         QColor fill = dark ? withOpacity(Qt::white, 0.16) : withOpacity(Qt::white, 0.92);
-        if (isDown())
+        if (state.down)
             fill = dark ? withOpacity(Qt::white, 0.26) : QColor(232, 232, 236);
-        else if (m_hovered)
+        else if (state.hovered)
             fill = dark ? withOpacity(Qt::white, 0.2) : QColor(Qt::white);
         p.fillPath(bezel.translated(0, 1), withOpacity(Qt::black, dark ? 0.25 : 0.1));
         p.fillPath(bezel, fill);
@@ -116,25 +140,27 @@ void BorderedButton::paintEvent(QPaintEvent *)
         label = palette.ink;
     }
 
-    const QFont font = titleFont();
+    const QFont font = titleFont(style, size);
     const QFontMetricsF fm(font);
-    const qreal symbol = Symbols::width(m_symbol, m.font);
-    const qreal width = (symbol > 0 ? symbol + kGap : 0) + fm.horizontalAdvance(text());
+    const qreal symbol = Symbols::width(symbolName, m.font);
+    const qreal width = (symbol > 0 ? symbol + kGap : 0) + fm.horizontalAdvance(title);
     qreal x = (frame.width() - width) / 2 + frame.left();
     if (symbol > 0) {
-        Symbols::paint(p, QRectF(x, frame.top(), symbol, frame.height()), m_symbol, label, m.font);
+        Symbols::paint(p, QRectF(x, frame.top(), symbol, frame.height()), symbolName, label,
+                       m.font);
         x += symbol + kGap;
     }
     p.setFont(font);
     p.setPen(label);
     p.drawText(QRectF(x, frame.top(), frame.right() - x, frame.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus() && m_keyboardFocus) {
+               Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (state.focusRing) {
         p.setOpacity(1);
         p.strokePath(
             Shapes::continuousRoundedRect(frame.adjusted(-0.5, -0.5, 0.5, 0.5), m.radius + 1),
             QPen(withOpacity(palette.accent, 0.6), 2));
     }
+    p.restore();
 }
 
 void BorderedButton::enterEvent(QEnterEvent *)

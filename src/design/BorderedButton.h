@@ -27,6 +27,20 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The same button drawn into `rect` without a widget (rows of a list paint their buttons).
+    struct State
+    {
+        bool enabled = true;
+        bool down = false;
+        bool hovered = false;
+        bool focusRing = false;
+    };
+    static void paint(QPainter &painter, const QRectF &rect, const QString &title,
+                      const QString &symbol, Style style, ControlSize size, const State &state);
+    static QSize sizeFor(const QString &title, const QString &symbol, Style style,
+                         ControlSize size);
+    static QFont titleFont(Style style, ControlSize size);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void focusInEvent(QFocusEvent *event) override;

@@ -89,30 +89,39 @@ void KelvoSwitch::paintEvent(QPaintEvent *)
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, track.left() - gap()));
 
-    QColor fill =
-        isChecked() ? m_tint : (dark ? QColor(0x48, 0x48, 0x4C) : QColor(0xE2, 0xE2, 0xE6));
-    if (isDown()) {
+    paintTrack(p, track, isChecked(), isDown(), dark, m_tint);
+    if (hasFocus() && m_keyboardFocus) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Shapes::withOpacity(m_tint, 0.6), 2));
+        p.drawPath(Shapes::capsule(track.adjusted(-2, -2, 2, 2)));
+    }
+}
+
+void KelvoSwitch::paintTrack(QPainter &p, const QRectF &track, bool on, bool down, bool dark,
+                             const QColor &tint)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = on ? (tint.isValid() ? tint : kAccent)
+                     : (dark ? QColor(0x48, 0x48, 0x4C) : QColor(0xE2, 0xE2, 0xE6));
+    if (down) {
         fill = fill.darker(110);
     }
     const QPainterPath capsule = Shapes::capsule(track);
     p.fillPath(capsule, fill);
-    if (!isChecked()) {
+    if (!on) {
         p.strokePath(capsule, QPen(Shapes::withOpacity(Qt::black, dark ? 0.3 : 0.08), 0.8));
     }
     const qreal inset = 1.5;
-    const qreal knob = size.height() - 2 * inset;
-    const qreal x = isChecked() ? track.right() - inset - knob : track.left() + inset;
+    const qreal knob = track.height() - 2 * inset;
+    const qreal x = on ? track.right() - inset - knob : track.left() + inset;
     const QRectF knobRect(x, track.top() + inset, knob, knob);
     p.setPen(Qt::NoPen);
     p.setBrush(Shapes::withOpacity(Qt::black, 0.18));
     p.drawEllipse(knobRect.translated(0, 0.6));
     p.setBrush(Qt::white);
     p.drawEllipse(knobRect);
-    if (hasFocus() && m_keyboardFocus) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Shapes::withOpacity(m_tint, 0.6), 2));
-        p.drawPath(Shapes::capsule(track.adjusted(-2, -2, 2, 2)));
-    }
+    p.restore();
 }
 
 // The focus ring shows only for focus that came from the keyboard.

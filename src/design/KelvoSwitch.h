@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 
 namespace kelvo {
 
@@ -29,6 +30,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The track and knob alone, drawn into `track` (rows of a list paint their switches); on is
+    // `tint`, the system accent when none is given.
+    static void paintTrack(QPainter &painter, const QRectF &track, bool on, bool down, bool dark,
+                           const QColor &tint = QColor());
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -14,15 +14,23 @@
 #include "design/ThemeContext.h"
 #include "design/ThemedLabel.h"
 #include "design/WarningAlert.h"
+#include "features/apps/AppIcon.h"
 #include "features/apps/AppsControls.h"
+#include "features/apps/AppsStartupPane.h"
 #include "features/apps/AppsUninstallPane.h"
+#include "features/apps/LoginAppDialog.h"
 #include "platform/AppActivation.h"
+#include "platform/AutostartLoginItem.h"
+#include "platform/FileReveal.h"
 #include "platform/Workspace.h"
 #include "state/AppState.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -67,6 +75,9 @@ AppsView::AppsView(std::shared_ptr<AppsViewModel> model, AppState &state, QWidge
     m_model->setRemovalAlert([self](const AppsViewModel::RemovalAlert &alert) {
         return self && self->askRemoval(alert);
     });
+    m_model->setAppChooser([self]() -> std::optional<QString> {
+        return self ? LoginAppDialog::choose(self->window()) : std::nullopt;
+    });
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(20, 4, 20, 16);
@@ -109,8 +120,8 @@ AppsView::AppsView(std::shared_ptr<AppsViewModel> model, AppState &state, QWidge
     m_panes->addWidget(m_uninstall);
     m_updatesPane = emptyFrame(QStringLiteral("apps-updates-pane"));
     m_panes->addWidget(m_updatesPane);
-    m_startupPane = emptyFrame(QStringLiteral("apps-startup-pane"));
-    m_panes->addWidget(m_startupPane);
+    m_startup = new AppsStartupPane(*this);
+    m_panes->addWidget(m_startup);
     root->addWidget(m_panes, 1);
 
     connect(m_model.get(), &AppsViewModel::changed, this, &AppsView::modelChanged);
@@ -135,6 +146,7 @@ AppsView::AppsView(std::shared_ptr<AppsViewModel> model, AppState &state, QWidge
 AppsView::~AppsView()
 {
     m_model->setRemovalAlert({});
+    m_model->setAppChooser({});
 }
 
 QWidget *AppsView::buildToolbar()
@@ -405,6 +417,127 @@ bool AppsView::askRemoval(const AppsViewModel::RemovalAlert &alert)
     return WarningAlert::ask(alert.message, alert.informativeText, alert.buttons, window());
 }
 
+// --- the startup pane ---
+
+void AppsView::addLoginApp()
+{
+    m_model->chooseLoginApp();
+}
+
+AppsView::Question AppsView::fullScanQuestion()
+{
+    return {QStringLiteral("Read macOS background registrations?"),
+            QStringLiteral("macOS may ask for administrator approval. Kelvo only reads the local "
+                           "report and does not change login settings."),
+            {QStringLiteral("Scan"), QStringLiteral("Cancel")}};
+}
+
+void AppsView::fullScan()
+{
+    const Question question = fullScanQuestion();
+    bool scan = false;
+    if (m_ask) {
+        scan = m_ask(question);
+    } else {
+        QMessageBox alert(QMessageBox::Information, question.message, question.message,
+                          QMessageBox::NoButton, window());
+        alert.setTextFormat(Qt::PlainText);
+        alert.setInformativeText(question.informativeText);
+        QPushButton *first = alert.addButton(question.buttons.at(0), QMessageBox::AcceptRole);
+        QPushButton *cancel = alert.addButton(question.buttons.at(1), QMessageBox::RejectRole);
+        alert.setDefaultButton(first);
+        alert.setEscapeButton(cancel);
+        alert.exec();
+        scan = alert.clickedButton() == first;
+    }
+    if (scan) {
+        m_model->inspectRegistrations();
+    }
+}
+
+void AppsView::openLoginItemsSettings()
+{
+    // Where this desktop keeps its login items, Kelvo's own entry among them.
+    Workspace::shared().openUrl(
+        QUrl::fromLocalFile(QFileInfo(AutostartLoginItem::entryPath()).absolutePath()));
+}
+
+void AppsView::changeStartup(bool on, const std::optional<StartupItem> &item)
+{
+    m_model->changeStartup(on, item);
+}
+
+void AppsView::reveal(const QString &path)
+{
+    FileReveal::reveal(path);
+}
+
+void AppsView::openApp(const QString &path)
+{
+    try {
+        Workspace::shared().openApplication(path);
+    } catch (...) {
+        // Nothing opens in its place.
+    }
+}
+
+AppsView::StartupSections AppsView::startupSections(const QList<StartupItem> &items,
+                                                    const QString &query, const QString &filter,
+                                                    LoginItemService::Status kelvoLogin)
+{
+    const auto stateAccepts = [&](std::optional<bool> allowed) {
+        if (filter == QLatin1String("All")) {
+            return true;
+        }
+        return filter == QLatin1String("Enabled") ? allowed == true : allowed == false;
+    };
+    StartupSections sections;
+    for (const StartupItem &item : items) {
+        if (!matches(item.name + QLatin1Char(' ') + item.bundleID.value_or(QString()), query) ||
+            !stateAccepts(item.allowed)) {
+            continue;
+        }
+        switch (item.kind) {
+        case StartupItem::Kind::Login:
+            sections.login << item;
+            break;
+        case StartupItem::Kind::Helper:
+            sections.helpers << item;
+            break;
+        default:
+            sections.background << item;
+            break;
+        }
+    }
+    const bool enabled = kelvoLogin == LoginItemService::Status::Enabled;
+    sections.ownRow = matches(QStringLiteral("Kelvo"), query) &&
+                      (filter == QLatin1String("All") ||
+                       (filter == QLatin1String("Enabled") ? enabled : !enabled));
+    return sections;
+}
+
+QString AppsView::statusLine(const StartupItem &item, const QList<StartupItem> &all)
+{
+    QStringList parts{item.issue.value_or(StartupItem::rawValue(item.kind))};
+    if (item.allowed == true && !item.editable()) {
+        parts << QStringLiteral("Enabled");
+    } else if (item.allowed == false) {
+        parts << QStringLiteral("Launch blocked");
+    }
+    if (item.kind == StartupItem::Kind::BackgroundApp) {
+        const auto named = std::count_if(all.cbegin(), all.cend(), [&](const StartupItem &other) {
+            return other.name == item.name;
+        });
+        if (named >= 2) {
+            parts << (item.bundleID.value_or(QString()).endsWith(
+                          QLatin1String(".BackgroundActivityCheck"))
+                          ? QStringLiteral("Activity check")
+                          : QStringLiteral("App"));
+        }
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
 // --- handlers ---
 
 void AppsView::modelChanged()
@@ -538,15 +671,34 @@ void AppsView::redraw()
         m_panes->setCurrentWidget(m_updatesPane);
         break;
     case Pane::Startup:
-        m_panes->setCurrentWidget(m_startupPane);
+        m_panes->setCurrentWidget(m_startup);
         break;
     }
     m_uninstall->refresh();
+    if (pane == Pane::Startup) {
+        m_startup->refresh();
+    }
 }
 
 bool AppsView::showsEngineCard() const
 {
     return m_panes->currentWidget() == m_engineCard;
+}
+
+// --- shared by the list panes ---
+
+bool AppsView::matches(const QString &text, const QString &query)
+{
+    return query.isEmpty() || text.contains(query, Qt::CaseInsensitive);
+}
+
+AppsView::Icon AppsView::icon(const std::optional<QString> &path)
+{
+    if (path && path->endsWith(QLatin1String(".app"))) {
+        const QIcon image = AppIcon::forPath(*path);
+        return {image, image.isNull() ? QStringLiteral("app") : QString()};
+    }
+    return {QIcon(), QStringLiteral("gearshape.2.fill")};
 }
 
 // --- texts ---

@@ -2,6 +2,7 @@
 
 #include "features/apps/AppsViewModel.h"
 
+#include <QIcon>
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +21,7 @@ class AppsPanePill;
 class AppsPicker;
 class AppsSearchField;
 class AppsTextButton;
+class AppsStartupPane;
 class AppsUninstallPane;
 class BorderedButton;
 class ClampedLabel;
@@ -40,6 +42,15 @@ class AppsView : public QWidget
     Q_OBJECT
 public:
     using Pane = AppsViewModel::Pane;
+    // A question with its buttons, the one that proceeds first (the full-scan alert).
+    struct Question
+    {
+        QString message;
+        QString informativeText;
+        QStringList buttons;
+    };
+    // True when the first button answered it.
+    using Ask = std::function<bool(const Question &)>;
 
     AppsView(std::shared_ptr<AppsViewModel> model, AppState &state, QWidget *parent = nullptr);
     ~AppsView() override;
@@ -47,6 +58,8 @@ public:
     const std::shared_ptr<AppsViewModel> &model() const { return m_model; }
     // Answers the removal alert; by default the warning alert on this window. Tests answer here.
     void setRemovalAlert(AppsViewModel::ShowAlert alert) { m_alert = std::move(alert); }
+    // Answers the startup pane's full-scan alert; by default a modal message box.
+    void setAsk(Ask ask) { m_ask = std::move(ask); }
 
     // --- view state ---
     const QString &query() const { return m_query; }
@@ -79,6 +92,18 @@ public:
     void deselect(const QString &key);
     void startRemoval();
 
+    // --- the startup pane's actions ---
+    void addLoginApp();
+    // Asks first; only "Scan" reads the registrations.
+    void fullScan();
+    static Question fullScanQuestion();
+    // The desktop's login items: the XDG autostart folder, through the workspace.
+    static void openLoginItemsSettings();
+    void changeStartup(bool on, const std::optional<StartupItem> &item);
+    static void reveal(const QString &path);
+    // App bundles cannot be launched here: the workspace says so and nothing opens.
+    static void openApp(const QString &path);
+
     // --- pieces of text and layout ---
     // The row's second line: size, the bundle's file name and the bundle id, the absent ones
     // left out, joined by " · ".
@@ -93,8 +118,38 @@ public:
     // "Installed Apps  42 apps · 1.2 GB".
     static QString summaryText(const QList<SoftwareApp> &apps);
 
+    // --- shared by the list panes ---
+    // True for an empty query; else whether the text contains it, letter case ignored.
+    bool matches(const QString &text) const { return matches(text, m_query); }
+    static bool matches(const QString &text, const QString &query);
+    // A 34-point icon: the bundle's icon for a path ending in ".app" (exactly), else the symbol
+    // "gearshape.2.fill". A bundle without an icon of its own shows the "app" symbol.
+    struct Icon
+    {
+        QIcon image;
+        QString symbol;
+    };
+    static Icon icon(const std::optional<QString> &path);
+
+    // --- the startup pane's rows ---
+    // What passes the search and the state filter, in list order, by section.
+    struct StartupSections
+    {
+        bool ownRow = false;
+        QList<StartupItem> login;
+        QList<StartupItem> background;
+        QList<StartupItem> helpers;
+    };
+    static StartupSections startupSections(const QList<StartupItem> &items, const QString &query,
+                                           const QString &filter,
+                                           LoginItemService::Status kelvoLogin);
+    // The issue or the kind's name, the state word, and for a background item whose name occurs
+    // twice or more in `all`, "Activity check" or "App"; joined by " · ".
+    static QString statusLine(const StartupItem &item, const QList<StartupItem> &all);
+
     bool showsEngineCard() const;
     AppsUninstallPane *uninstallPane() const { return m_uninstall; }
+    AppsStartupPane *startupPane() const { return m_startup; }
 
     // Redraws from the model at once (changes are otherwise gathered into one redraw).
     void refreshNow();
@@ -116,6 +171,7 @@ private:
     std::shared_ptr<AppsViewModel> m_model;
     AppState &m_state;
     AppsViewModel::ShowAlert m_alert;
+    Ask m_ask;
     QTimer *m_refreshTimer;
 
     QString m_query;
@@ -156,7 +212,7 @@ private:
     EmptyEngineCard *m_engineCard = nullptr;
     AppsUninstallPane *m_uninstall = nullptr;
     QWidget *m_updatesPane = nullptr;
-    QWidget *m_startupPane = nullptr;
+    AppsStartupPane *m_startup = nullptr;
 };
 
 } // namespace kelvo
