@@ -439,16 +439,18 @@ void AppsView::fullScan()
     if (m_ask) {
         scan = m_ask(question);
     } else {
-        QMessageBox alert(QMessageBox::Information, question.message, question.message,
-                          QMessageBox::NoButton, window());
-        alert.setTextFormat(Qt::PlainText);
-        alert.setInformativeText(question.informativeText);
-        QPushButton *first = alert.addButton(question.buttons.at(0), QMessageBox::AcceptRole);
-        QPushButton *cancel = alert.addButton(question.buttons.at(1), QMessageBox::RejectRole);
-        alert.setDefaultButton(first);
-        alert.setEscapeButton(cancel);
-        alert.exec();
-        scan = alert.clickedButton() == first;
+        // The warning alert's look; here "Scan" is the default and Escape cancels.
+        std::unique_ptr<QMessageBox> alert =
+            WarningAlert::build(question.message, question.informativeText,
+                                {question.buttons.at(1), question.buttons.at(0)}, window());
+        alert->setIcon(QMessageBox::Question);
+        for (QAbstractButton *button : alert->buttons()) {
+            if (button->text() == question.buttons.at(0)) {
+                alert->setDefaultButton(qobject_cast<QPushButton *>(button));
+            }
+        }
+        alert->exec();
+        scan = WarningAlert::proceeded(*alert);
     }
     if (scan) {
         m_model->inspectRegistrations();
