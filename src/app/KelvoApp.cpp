@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
 
@@ -61,9 +62,24 @@ void KelvoApp::launch()
     // would be no way back to it, so closing the last window ends it.
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
 
-    KelvoReleases::shared().setAlert([this](const QString &message) {
+    KelvoReleases::shared().setAlert([this](const QString &message, bool offersDownload) {
         QWidget *parent = m_main && m_main->isVisible() ? m_main.data() : nullptr;
-        WarningAlert::notice(message, QString(), parent)->exec();
+        if (!offersDownload) {
+            WarningAlert::notice(message, QString(), parent)->exec();
+            return false;
+        }
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Kelvo"), message,
+                        QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *download =
+            box.addButton(QString::fromUtf8(KelvoReleases::kDownloadButton), QMessageBox::AcceptRole);
+        QPushButton *later =
+            box.addButton(QString::fromUtf8(KelvoReleases::kLaterButton), QMessageBox::RejectRole);
+        box.setDefaultButton(download);
+        box.setEscapeButton(later);
+        WarningAlert::polish(box, WarningAlert::Kind::Information);
+        box.exec();
+        return box.clickedButton() == download;
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this,
             [this] { m_delegate.applicationWillTerminate(); });

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 namespace kelvo::KelvoWindowFocus {
 namespace {
 
@@ -19,12 +21,14 @@ QWidget *widgetFor(const QWindow *window)
     return nullptr;
 }
 
-void bringFirstMainWindowForward()
+// The first window that can become main (and carries the title, when one is given) comes
+// forward, restored when minimised.
+bool bringFirstMainWindowForward(const std::optional<QString> &title = std::nullopt)
 {
     // Windows in the order they were created; widgets hold no list order of their own.
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         QWidget *widget = widgetFor(window);
-        if (!widget || !canBecomeMain(widget)) {
+        if (!widget || !canBecomeMain(widget) || (title && widget->windowTitle() != *title)) {
             continue;
         }
         if (widget->isMinimized()) {
@@ -33,8 +37,9 @@ void bringFirstMainWindowForward()
         widget->show();
         widget->raise();
         widget->activateWindow();
-        return;
+        return true;
     }
+    return false;
 }
 
 } // namespace
@@ -64,7 +69,9 @@ void showMainWindow()
 
 void install()
 {
-    AppActivation::shared().setMainWindowPresenter(&bringFirstMainWindowForward);
+    AppActivation::shared().setMainWindowPresenter([] { bringFirstMainWindowForward(); });
+    AppActivation::shared().setWindowFinder(
+        [](const QString &title) { return bringFirstMainWindowForward(title); });
 }
 
 } // namespace kelvo::KelvoWindowFocus

@@ -38,6 +38,8 @@ void styleAppMenu(QMenuBar *bar)
 MainWindow::MainWindow(ContentView::Services services, QMenuBar *appMenu) : QMainWindow(nullptr)
 {
     setObjectName(QString::fromLatin1(kIdentifier));
+    // The release notice's reveal looks for the window by this title.
+    setWindowTitle(QStringLiteral("Kelvo"));
     m_content = new ContentView(std::move(services), this);
     setCentralWidget(m_content);
     resize(kDefaultWidth, kDefaultHeight);

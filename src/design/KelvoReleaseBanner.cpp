@@ -15,7 +15,7 @@ KelvoReleaseBanner::KelvoReleaseBanner(KelvoReleases &releases, QWidget *parent)
 bool KelvoReleaseBanner::hasContent() const
 {
     // Only a staged download could be shown; without a feed none is ever staged.
-    return !m_releases.stage().isEmpty();
+    return m_releases.stage().has_value();
 }
 
 void KelvoReleaseBanner::refresh()

@@ -59,4 +59,14 @@ void AppActivation::setMainWindowPresenter(std::function<void()> presenter)
     m_presenter = std::move(presenter);
 }
 
+bool AppActivation::bringWindowForward(const QString &title)
+{
+    return m_finder && m_finder(title);
+}
+
+void AppActivation::setWindowFinder(std::function<bool(const QString &title)> finder)
+{
+    m_finder = std::move(finder);
+}
+
 } // namespace kelvo

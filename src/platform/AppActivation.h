@@ -37,6 +37,12 @@ public:
     void showMainWindow();
     void setMainWindowPresenter(std::function<void()> presenter);
 
+    // Brings forward (restoring it when minimised) the first window that can become the main
+    // window, is no panel and carries the title; false when there is none. The app shell
+    // installs the walk over its windows; without one there is no window to find.
+    bool bringWindowForward(const QString &title);
+    void setWindowFinder(std::function<bool(const QString &title)> finder);
+
 signals:
     void policyChanged(kelvo::ActivationPolicy policy);
     void activeChanged(bool active);
@@ -48,6 +54,7 @@ private:
     int m_activationRequests = 0;
     std::optional<bool> m_activeOverride;
     std::function<void()> m_presenter;
+    std::function<bool(const QString &)> m_finder;
 };
 
 } // namespace kelvo

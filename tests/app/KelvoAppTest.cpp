@@ -1,5 +1,6 @@
 #include "app/KelvoApp.h"
 
+#include "app/KelvoWindowFocus.h"
 #include "core/services/KelvoReleases.h"
 #include "state/AppState.h"
 
@@ -25,7 +26,10 @@ struct App : ::testing::Test
 
     App()
     {
-        KelvoReleases::shared().setAlert([this](const QString &m) { alerts << m; });
+        KelvoReleases::shared().setAlert([this](const QString &m, bool) {
+            alerts << m;
+            return false;
+        });
     }
     ~App() override
     {
@@ -123,6 +127,47 @@ TEST_F(App, SettingsOpensTheSettingsWindow)
     EXPECT_EQ(settings->minimumSize(), QSize(520, 420));
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(settings->screen()->objectName(), QStringLiteral("screen-settings"));
+}
+
+// The release notice's reveal: the main window comes forward, restored when minimised, or a
+// new one opens when there is none.
+TEST_F(App, RevealBringsTheMainWindowForwardOrOpensOne)
+{
+    KelvoWindowFocus::install();
+    app.openMainWindow();
+    MainWindow *window = app.mainWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvo"));
+    KelvoReleases &releases = KelvoReleases::shared();
+    ASSERT_TRUE(test::waitUntil([&] { return !releases.isChecking(); }));
+
+    // Shown: it stays the one window.
+    const int windows = int(QApplication::topLevelWidgets().size());
+    releases.setDismissed(7);
+    releases.reveal();
+    EXPECT_EQ(app.mainWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(releases.dismissed().has_value());
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
+    ASSERT_TRUE(test::waitUntil([&] { return !releases.isChecking(); }));
+
+    // Minimised: restored.
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    releases.reveal();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !releases.isChecking(); }));
+
+    // Closed for good: the stored action opens a new one.
+    test::drainProbes();
+    delete window;
+    ASSERT_EQ(app.mainWindow(), nullptr);
+    releases.reveal();
+    ASSERT_NE(app.mainWindow(), nullptr);
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !releases.isChecking(); }));
+    EXPECT_TRUE(alerts.isEmpty()); // its check is a silent one
 }
 
 } // namespace

@@ -64,7 +64,10 @@ struct LogoMenu : ::testing::Test
         services.showMainWindow = [this] { ++mainWindowShown; };
         services.showCleanScreen = [this] { ++cleanScreens; };
         services.notice = [this](const QString &t, const QString &m) { notices << (t + "|" + m); };
-        releases.setAlert([this](const QString &m) { releaseAlerts << m; });
+        releases.setAlert([this](const QString &m, bool) {
+            releaseAlerts << m;
+            return false;
+        });
         wifi.setAlert([this](const QString &t, const QString &m) { wifiAlerts << (t + "|" + m); });
         menu = std::make_unique<KelvoLogoMenu>(services);
     }

@@ -1,3 +1,4 @@
+#include "core/services/KelvoReleases.h"
 #include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
@@ -12,6 +13,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kelvo"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kelvo"));
+    // Release checks that a test did not point elsewhere fail at once, on this machine.
+    kelvo::KelvoReleases::setMakerAddressDefaultForTesting(QStringLiteral("http://127.0.0.1:9"));
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

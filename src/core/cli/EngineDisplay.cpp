@@ -1,5 +1,7 @@
 #include "core/cli/EngineDisplay.h"
 
+#include "platform/MainBundle.h"
+
 namespace kelvo::EngineDisplay {
 
 QRegularExpression unicodeRegex(const QString &pattern, QRegularExpression::PatternOptions extra)
@@ -80,11 +82,7 @@ QString appVersion(const QVariant &shortVersion)
 
 QString appVersion()
 {
-#ifdef KELVO_VERSION
-    return appVersion(QVariant(QStringLiteral(KELVO_VERSION)));
-#else
-    return appVersion(QVariant());
-#endif
+    return appVersion(MainBundle::infoValue(QStringLiteral("CFBundleShortVersionString")));
 }
 
 } // namespace kelvo::EngineDisplay

@@ -23,7 +23,7 @@ QString message(const QString &text);
 QString version(const QString &text);
 
 // The app's own version: the given short version string when it is a text, else
-// "Development". The no-argument form uses the version the build sets.
+// "Development". The no-argument form reads the running bundle's "CFBundleShortVersionString".
 QString appVersion(const QVariant &shortVersion);
 QString appVersion();
 

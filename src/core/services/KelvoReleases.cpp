@@ -1,10 +1,36 @@
 #include "core/services/KelvoReleases.h"
 
+#include "core/models/JsonError.h"
 #include "core/services/WebServiceAddress.h"
+#include "platform/AppActivation.h"
+#include "platform/MainBundle.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemLog.h"
+#include "platform/UrlError.h"
 
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSettings>
+
+#include <memory>
 #include <utility>
 
 namespace kelvo {
+namespace {
+
+QString identity(const WebsiteRelease &release)
+{
+    return release.version + QLatin1Char('-') + QString::number(release.build);
+}
+
+QString &makerDefaultOverride()
+{
+    static QString address;
+    return address;
+}
+
+} // namespace
 
 KelvoReleases &KelvoReleases::shared()
 {
@@ -13,15 +39,67 @@ KelvoReleases &KelvoReleases::shared()
 }
 
 KelvoReleases::KelvoReleases(Clock clock, QObject *parent)
-    : QObject(parent), m_clock(std::move(clock))
+    : KelvoReleases(Environment{std::move(clock)}, parent)
 {
-    m_timer.setInterval(kCheckIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { check(false); });
+}
+
+KelvoReleases::KelvoReleases(Environment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment))
+{
+    m_network.setCookieJar(nullptr);
+    connect(&m_loop, &ContinuousTimer::timeout, this, &KelvoReleases::loopTurn);
+}
+
+std::optional<QUrl> KelvoReleases::makerUrl(const QString &path)
+{
+    const QString fallback = makerDefaultOverride().isEmpty() ? QString::fromLatin1(kHostDefault)
+                                                              : makerDefaultOverride();
+    const std::optional<QUrl> base = WebServiceAddress::base(QLatin1String(kHostKey), fallback);
+    if (!base) {
+        return std::nullopt;
+    }
+    return WebServiceAddress::withPath(*base, path);
+}
+
+void KelvoReleases::setMakerAddressDefaultForTesting(const QString &address)
+{
+    makerDefaultOverride() = address;
+}
+
+std::optional<QUrl> KelvoReleases::feed()
+{
+    return makerUrl(QString::fromLatin1(kFeedPath));
+}
+
+QString KelvoReleases::installedVersion()
+{
+    const QVariant value = MainBundle::infoValue(QStringLiteral("CFBundleShortVersionString"));
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+qint64 KelvoReleases::installedBuild()
+{
+    return WebsiteRelease::buildNumber(MainBundle::infoValue(QStringLiteral("CFBundleVersion")));
+}
+
+std::optional<QString> KelvoReleases::bundleVersion()
+{
+    const QVariant value = MainBundle::infoValue(QStringLiteral("CFBundleVersion"));
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+NotificationCenter &KelvoReleases::notifications() const
+{
+    return m_environment.notifications ? *m_environment.notifications
+                                       : NotificationCenter::shared();
 }
 
 QDateTime KelvoReleases::now() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    return m_environment.clock ? m_environment.clock() : QDateTime::currentDateTimeUtc();
 }
 
 void KelvoReleases::start()
@@ -30,37 +108,242 @@ void KelvoReleases::start()
         return;
     }
     m_started = true;
+
+    const QPointer<KelvoReleases> self(this);
+    notifications().setClickHandler([self](const QString &identifier) {
+        if (self && identifier == QLatin1String(kNoticeID)) {
+            self->reveal();
+        }
+    });
+
+    const QByteArray cached = QSettings().value(QLatin1String(kCacheKey)).toByteArray();
+    if (!cached.isEmpty()) {
+        try {
+            const WebsiteRelease release = WebsiteRelease::decodeDocument(cached);
+            if (release.newer(installedVersion(), installedBuild())) {
+                m_available = release;
+                emit changed();
+            }
+        } catch (const QException &) {
+            // Unreadable or no longer valid: as if nothing were cached.
+        }
+    }
+    if (!m_available) {
+        notifications().withdraw(QString::fromLatin1(kNoticeID));
+    }
+
+    QMetaObject::invokeMethod(this, &KelvoReleases::loopTurn, Qt::QueuedConnection);
+}
+
+void KelvoReleases::loopTurn()
+{
     check(false);
-    m_timer.start();
+    m_loop.start(m_environment.loopInterval);
 }
 
 void KelvoReleases::check(bool manual)
 {
-    if (manual) {
-        m_manualPending = true;
-    }
-    if (m_checking) {
+    if (m_stage) {
+        if (manual) {
+            reveal();
+        }
         return;
     }
-    m_checking = true;
+    m_manualRequested = m_manualRequested || manual;
+    if (m_running) {
+        return;
+    }
+    m_running = true;
     ++m_checksStarted;
     m_lastAttempt = now();
     emit changed();
-    QMetaObject::invokeMethod(this, &KelvoReleases::finishCheck, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &KelvoReleases::runFeedCheck, Qt::QueuedConnection);
 }
 
-void KelvoReleases::finishCheck()
+void KelvoReleases::runFeedCheck()
 {
-    // No feed to ask: the check fails, and only someone who asked hears about it.
-    m_checking = false;
-    const bool manual = std::exchange(m_manualPending, false);
+    const std::optional<QUrl> feedAddress = feed();
+    if (!feedAddress) {
+        finishFeedCheck(Outcome::Failed, std::nullopt, {});
+        return;
+    }
+    const QUrl address = *feedAddress;
+
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Cache-Control", "no-cache");
+    // The longest the transfer may go without data.
+    request.setTransferTimeout(kFeedTimeoutMs);
+
+    QNetworkReply *reply = m_network.get(request);
+    auto body = std::make_shared<QByteArray>();
+    auto tooLong = std::make_shared<bool>(false);
+    // Counted as the bytes arrive, so a hostile server cannot make Kelvo buffer more.
+    const auto take = [reply, body, tooLong] {
+        const QByteArray chunk = reply->readAll();
+        if (*tooLong) {
+            return;
+        }
+        if (body->size() + chunk.size() > kFeedLimit) {
+            *tooLong = true;
+            reply->abort();
+            return;
+        }
+        body->append(chunk);
+    };
+    connect(reply, &QNetworkReply::readyRead, this, take);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, tooLong, take, address] {
+        take();
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (*tooLong || reply->error() != QNetworkReply::NoError || !status.isValid() ||
+            status.toInt() != 200 || reply->url() != address) {
+            finishFeedCheck(Outcome::Failed, std::nullopt, {});
+            return;
+        }
+        try {
+            const WebsiteRelease release = WebsiteRelease::decodeDocument(*body);
+            const bool newer = release.newer(installedVersion(), installedBuild());
+            finishFeedCheck(newer ? Outcome::Newer : Outcome::NotNewer, release, *body);
+        } catch (const JsonError &) {
+            finishFeedCheck(Outcome::Failed, std::nullopt, {});
+        } catch (const UrlError &) {
+            finishFeedCheck(Outcome::Failed, std::nullopt, {});
+        }
+    });
+}
+
+void KelvoReleases::finishFeedCheck(Outcome outcome, const std::optional<WebsiteRelease> &release,
+                                    const QByteArray &bytes)
+{
+    if (outcome != Outcome::Failed && m_stage) {
+        // A self-update started meanwhile: its release stays as it is.
+        m_running = false;
+        m_manualRequested = false;
+        emit changed();
+        return;
+    }
+
+    QString message = QString::fromUtf8(kCheckFailedMessage);
+    bool offersDownload = false;
+    if (outcome == Outcome::Newer) {
+        m_available = release;
+        QSettings().setValue(QLatin1String(kCacheKey), bytes);
+        const WebsiteRelease found = *release;
+        QMetaObject::invokeMethod(
+            this, [this, found] { notify(found); }, Qt::QueuedConnection);
+        message = QStringLiteral("Kelvo %1 (build %2) is available.")
+                      .arg(found.version, QString::number(found.build));
+        offersDownload = true;
+    } else if (outcome == Outcome::NotNewer) {
+        m_available.reset();
+        QSettings().remove(QLatin1String(kCacheKey));
+        notifications().withdraw(QString::fromLatin1(kNoticeID));
+        message = QStringLiteral("Kelvo %1 is up to date.").arg(installedVersion());
+    }
+
+    m_running = false;
     emit changed();
-    if (manual && m_alert) {
-        m_alert(QString::fromUtf8(kCheckFailedMessage));
+    if (std::exchange(m_manualRequested, false) && m_alert) {
+        if (m_alert(message, offersDownload) && offersDownload) {
+            download();
+        }
     }
 }
 
-void KelvoReleases::setDismissed(std::optional<int> build)
+void KelvoReleases::notify(const WebsiteRelease &release)
+{
+    if (m_notifying) {
+        return;
+    }
+    if (QSettings().value(QLatin1String(kLastNoticeKey)).toString() == identity(release)) {
+        return; // each release is announced once, across launches
+    }
+    m_notifying = true;
+
+    using Authorization = NotificationSettings::Authorization;
+    NotificationCenter &center = notifications();
+    center.settings()
+        .then(this,
+              [this, release, &center](const NotificationSettings &settings) {
+                  switch (settings.authorization) {
+                  case Authorization::NotDetermined:
+                      center.requestAuthorization()
+                          .then(this,
+                                [this, release](bool granted) {
+                                    if (!granted) {
+                                        endNotifying(false);
+                                        return;
+                                    }
+                                    postNotice(release);
+                                })
+                          .onFailed(this, [this] { endNotifying(true); });
+                      return;
+                  case Authorization::Denied:
+                      endNotifying(false);
+                      return;
+                  case Authorization::Authorized:
+                  case Authorization::Provisional:
+                  case Authorization::Ephemeral:
+                      postNotice(release);
+                      return;
+                  }
+              })
+        .onFailed(this, [this] { endNotifying(true); });
+}
+
+void KelvoReleases::postNotice(const WebsiteRelease &release)
+{
+    if (!m_available || m_available->build != release.build) {
+        endNotifying(false); // replaced while waiting
+        return;
+    }
+    Notice notice;
+    notice.identifier = QString::fromLatin1(kNoticeID);
+    notice.title = QStringLiteral("Kelvo ") + release.version + QStringLiteral(" is available");
+    notice.body = QString::fromUtf8(kNoticeBody);
+    const QString posted = identity(release);
+    notifications()
+        .post(notice)
+        .then(this,
+              [this, posted] {
+                  QSettings().setValue(QLatin1String(kLastNoticeKey), posted);
+                  endNotifying(false);
+              })
+        .onFailed(this, [this] { endNotifying(true); });
+}
+
+void KelvoReleases::endNotifying(bool failed)
+{
+    if (failed) {
+        SystemLog::error(QString::fromUtf8(kNoticeFailedLog));
+    }
+    m_notifying = false;
+}
+
+void KelvoReleases::reveal()
+{
+    AppActivation &activation = AppActivation::shared();
+    activation.setPolicy(ActivationPolicy::Regular);
+    activation.activate();
+    if (!activation.bringWindowForward(QStringLiteral("Kelvo")) && openWindow) {
+        openWindow();
+    }
+    setDismissed(std::nullopt);
+    check(false);
+}
+
+void KelvoReleases::download()
+{
+}
+
+void KelvoReleases::setDismissed(std::optional<qint64> build)
 {
     if (build == m_dismissed) {
         return;
@@ -75,26 +358,6 @@ bool KelvoReleases::silentCheckDue(const QDateTime &now) const
         return true;
     }
     return m_lastAttempt.msecsTo(now) > 30 * 1000;
-}
-
-std::optional<QUrl> KelvoReleases::feed()
-{
-    const std::optional<QUrl> host =
-        WebServiceAddress::base(QLatin1String(kHostKey), QLatin1String(kHostDefault));
-    if (!host) {
-        return std::nullopt;
-    }
-    return WebServiceAddress::withPath(*host, QStringLiteral("/downloads/release.json"));
-}
-
-std::optional<QString> KelvoReleases::bundleVersion()
-{
-#ifdef KELVO_BUILD
-    const QString build = QStringLiteral(KELVO_BUILD);
-    return build.isEmpty() ? std::nullopt : std::optional<QString>(build);
-#else
-    return std::nullopt;
-#endif
 }
 
 } // namespace kelvo
