@@ -1,5 +1,6 @@
 #include "core/services/KelvoReleases.h"
 
+#include "core/Concurrency.h"
 #include "core/models/JsonError.h"
 #include "core/services/WebServiceAddress.h"
 #include "platform/AppActivation.h"
@@ -268,34 +269,35 @@ void KelvoReleases::notify(const WebsiteRelease &release)
     m_notifying = true;
 
     using Authorization = NotificationSettings::Authorization;
-    NotificationCenter &center = notifications();
-    center.settings()
-        .then(this,
-              [this, release, &center](const NotificationSettings &settings) {
-                  switch (settings.authorization) {
-                  case Authorization::NotDetermined:
-                      center.requestAuthorization()
-                          .then(this,
-                                [this, release](bool granted) {
-                                    if (!granted) {
-                                        endNotifying(false);
-                                        return;
-                                    }
-                                    postNotice(release);
-                                })
-                          .onFailed(this, [this] { endNotifying(true); });
-                      return;
-                  case Authorization::Denied:
-                      endNotifying(false);
-                      return;
-                  case Authorization::Authorized:
-                  case Authorization::Provisional:
-                  case Authorization::Ephemeral:
-                      postNotice(release);
-                      return;
-                  }
-              })
-        .onFailed(this, [this] { endNotifying(true); });
+    whenFinished(this, notifications().settings(),
+                 [this, release](const QFuture<NotificationSettings> &asked) {
+                     if (!succeeded(asked)) {
+                         endNotifying(true);
+                         return;
+                     }
+                     switch (asked.result().authorization) {
+                     case Authorization::NotDetermined:
+                         whenFinished(this, notifications().requestAuthorization(),
+                                      [this, release](const QFuture<bool> &answer) {
+                                          if (!succeeded(answer)) {
+                                              endNotifying(true);
+                                          } else if (!answer.result()) {
+                                              endNotifying(false);
+                                          } else {
+                                              postNotice(release);
+                                          }
+                                      });
+                         return;
+                     case Authorization::Denied:
+                         endNotifying(false);
+                         return;
+                     case Authorization::Authorized:
+                     case Authorization::Provisional:
+                     case Authorization::Ephemeral:
+                         postNotice(release);
+                         return;
+                     }
+                 });
 }
 
 void KelvoReleases::postNotice(const WebsiteRelease &release)
@@ -309,14 +311,16 @@ void KelvoReleases::postNotice(const WebsiteRelease &release)
     notice.title = QStringLiteral("Kelvo ") + release.version + QStringLiteral(" is available");
     notice.body = QString::fromUtf8(kNoticeBody);
     const QString posted = identity(release);
-    notifications()
-        .post(notice)
-        .then(this,
-              [this, posted] {
-                  QSettings().setValue(QLatin1String(kLastNoticeKey), posted);
-                  endNotifying(false);
-              })
-        .onFailed(this, [this] { endNotifying(true); });
+    whenFinished(this, notifications().post(notice), [this, posted](QFuture<void> delivery) {
+        try {
+            delivery.waitForFinished();
+        } catch (...) {
+            endNotifying(true);
+            return;
+        }
+        QSettings().setValue(QLatin1String(kLastNoticeKey), posted);
+        endNotifying(false);
+    });
 }
 
 void KelvoReleases::endNotifying(bool failed)
