@@ -297,7 +297,7 @@ void ContentView::presentSheets()
 
     WhatsNewStore &whatsNew = *m_services.whatsNew;
     if (whatsNew.shouldShow() && !m_whatsNewSheet) {
-        auto *sheet = new WhatsNewSheet(window());
+        auto *sheet = new WhatsNewSheet(*m_services.whatsNew, window());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(sheet, &QDialog::finished, this,
                 [this] { m_services.whatsNew->setShouldShow(false); });

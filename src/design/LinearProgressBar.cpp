@@ -2,6 +2,7 @@
 
 #include "design/Shapes.h"
 #include "design/ThemeContext.h"
+#include "platform/Accessibility.h"
 
 #include <QPainter>
 
@@ -11,8 +12,8 @@
 namespace kelvo {
 
 namespace {
-// One sweep of the indeterminate segment takes this many timer steps.
-constexpr int kSweepSteps = 50;
+// One sweep across the track takes this many frames (1.5 s at 30 frames a second).
+constexpr int kSweepSteps = 45;
 } // namespace
 
 LinearProgressBar::LinearProgressBar(QWidget *parent) : QWidget(parent)
@@ -20,48 +21,52 @@ LinearProgressBar::LinearProgressBar(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Progress"));
     connect(&ThemeContext::shared(), &ThemeContext::changed, this, qOverload<>(&QWidget::update));
-    m_sweep.setInterval(30);
+    m_sweep.setInterval(1000 / 30);
     connect(&m_sweep, &QTimer::timeout, this, [this] {
         m_phase = (m_phase + 1) % kSweepSteps;
         update();
     });
 }
 
-void LinearProgressBar::setIndeterminate(bool on)
+void LinearProgressBar::setValue(double fraction)
 {
-    if (on == m_indeterminate)
+    const double clamped = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+    if (clamped == m_value && !m_indeterminate)
         return;
-    m_indeterminate = on;
-    m_phase = 0;
-    syncTimer();
+    m_value = clamped;
+    m_indeterminate = false;
+    updateSweep();
     update();
 }
 
-void LinearProgressBar::syncTimer()
+void LinearProgressBar::setIndeterminate(bool indeterminate)
 {
-    if (m_indeterminate && isVisible())
+    if (indeterminate == m_indeterminate)
+        return;
+    m_indeterminate = indeterminate;
+    updateSweep();
+    update();
+}
+
+void LinearProgressBar::updateSweep()
+{
+    // Only while on show: a hidden bar costs nothing.
+    const bool run = m_indeterminate && isVisible() && !Accessibility::shared().reduceMotion();
+    if (run && !m_sweep.isActive()) {
         m_sweep.start();
-    else
+    } else if (!run) {
         m_sweep.stop();
+    }
 }
 
 void LinearProgressBar::showEvent(QShowEvent *)
 {
-    syncTimer();
+    updateSweep();
 }
 
 void LinearProgressBar::hideEvent(QHideEvent *)
 {
-    syncTimer();
-}
-
-void LinearProgressBar::setValue(double fraction)
-{
-    const double clamped = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
-    if (clamped == m_value)
-        return;
-    m_value = clamped;
-    update();
+    updateSweep();
 }
 
 QSize LinearProgressBar::sizeHint() const
@@ -81,11 +86,13 @@ void LinearProgressBar::paintEvent(QPaintEvent *)
     const QRectF track(0, (height() - kHeight) / 2, width(), kHeight);
     p.fillPath(Shapes::capsule(track), Shapes::withOpacity(palette.ink, 0.12));
     if (m_indeterminate) {
-        // A segment of a third of the track, entering at the leading edge and leaving at the
-        // trailing one.
+        // A third of the track, entering on the leading edge and leaving on the trailing one.
         const qreal segment = track.width() / 3;
-        const qreal x = -segment + (track.width() + segment) * m_phase / kSweepSteps;
-        const QRectF bar = QRectF(x, track.top(), segment, kHeight).intersected(track);
+        const qreal travel = track.width() + segment;
+        const qreal start = m_sweep.isActive() ? travel * m_phase / kSweepSteps - segment
+                                               : (track.width() - segment) / 2;
+        QRectF bar(track.left() + start, track.top(), segment, kHeight);
+        bar = bar.intersected(track);
         if (bar.width() > 0) {
             p.setClipPath(Shapes::capsule(track));
             p.fillPath(Shapes::capsule(bar), palette.accent);

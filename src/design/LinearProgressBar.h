@@ -5,9 +5,8 @@
 
 namespace kelvo {
 
-// A slim progress bar: a rounded track filled from the leading edge in the palette's accent by a
-// fraction clamped to 0...1, or, indeterminate, a short accent segment sweeping along it (it
-// only moves while shown).
+// A determinate progress bar: a slim rounded track filled from the leading edge in the
+// palette's accent by a fraction clamped to 0...1.
 class LinearProgressBar : public QWidget
 {
     Q_OBJECT
@@ -16,10 +15,13 @@ public:
 
     explicit LinearProgressBar(QWidget *parent = nullptr);
 
-    // Any value; shown clamped: at or below 0 empty, above 1 full.
+    // Any value; shown clamped: at or below 0 empty, above 1 full. A value ends the
+    // indeterminate state.
     void setValue(double fraction);
     double value() const { return m_value; }
-    void setIndeterminate(bool on);
+    // No fraction known: a short segment sweeps along the track (it stands still under Reduce
+    // Motion).
+    void setIndeterminate(bool indeterminate);
     bool isIndeterminate() const { return m_indeterminate; }
 
     QSize sizeHint() const override;
@@ -31,7 +33,7 @@ protected:
     void hideEvent(QHideEvent *) override;
 
 private:
-    void syncTimer();
+    void updateSweep();
 
     double m_value = 0;
     bool m_indeterminate = false;

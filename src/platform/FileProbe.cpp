@@ -321,4 +321,27 @@ std::optional<bool> FileProbe::isVolume(const QString &path)
     });
 }
 
+namespace {
+
+QStringList &unwritable()
+{
+    static QStringList paths;
+    return paths;
+}
+
+} // namespace
+
+bool FileProbe::isWritable(const QString &path)
+{
+    if (path.isEmpty() || unwritable().contains(path)) {
+        return false;
+    }
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+void FileProbe::setUnwritableForTesting(const QStringList &paths)
+{
+    unwritable() = paths;
+}
+
 } // namespace kelvo

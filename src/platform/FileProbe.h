@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,7 +20,7 @@ struct FileStatus
     quint64 device = 0; // the file-system number of the volume that holds the item
     quint64 inode = 0;  // the item's file number on that volume
     qint64 size = 0;
-    quint32 owner = 0;  // the owning account's user id
+    quint32 owner = 0; // the owning account's user id
     qint64 modifiedSeconds = 0;
     qint64 modifiedNanoseconds = 0;
     // Birth time where the file system records one, else the last status change.
@@ -93,6 +94,13 @@ bool isPseudoFileSystem(const QByteArray &type);
 
 // Whether the folder is the root of a mounted volume. Nothing when it cannot be read.
 std::optional<bool> isVolume(const QString &path);
+
+// Whether this user may write into the item (access(2) with W_OK, the file manager's
+// writability test). False for a path that cannot be reached.
+bool isWritable(const QString &path);
+// Paths reported not writable whatever the system says, as tests run as root; an empty list
+// ends it.
+void setUnwritableForTesting(const QStringList &paths);
 
 } // namespace FileProbe
 } // namespace kelvo

@@ -6,12 +6,14 @@
 #include "core/models/TextLines.h"
 #include "core/services/BackgroundItemsScanner.h"
 #include "core/services/InstalledUpdates.h"
+#include "core/services/KelvoReleases.h"
 #include "core/services/UpdateChecker.h"
 #include "core/services/WebTransfer.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicRename.h"
 #include "platform/FileProbe.h"
 #include "platform/FileTree.h"
+#include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 #include "platform/ReplacementFolder.h"
 #include "platform/RunningApplication.h"
@@ -341,6 +343,104 @@ void installFromWebsite(const AppUpdateItem &item, const Report &report)
     swap(staged, installed);
 }
 
+// The bundle on disk is still the running Kelvo, and the release is newer than it.
+bool originalUnchanged(const WebsiteRelease &release, const QString &installed)
+{
+    const auto plist =
+        BackgroundItemsScanner::plist(installed + QStringLiteral("/Contents/Info.plist"));
+    if (!plist) {
+        return false;
+    }
+    const auto text = [](const QVariantMap &map, const char *key) -> std::optional<QString> {
+        const QVariant value = map.value(QLatin1String(key));
+        if (value.typeId() != QMetaType::QString) {
+            return std::nullopt;
+        }
+        return value.toString();
+    };
+    const auto shortVersion = text(*plist, "CFBundleShortVersionString");
+    const auto build = text(*plist, "CFBundleVersion");
+    if (text(*plist, "CFBundleIdentifier") != QStringLiteral("app.kelvo.mac") || !shortVersion ||
+        !build) {
+        return false;
+    }
+    const QVariantMap running = MainBundle::current().info;
+    if (text(running, "CFBundleShortVersionString") != shortVersion ||
+        text(running, "CFBundleVersion") != build) {
+        return false;
+    }
+    try {
+        return release.newer(*shortVersion, WebsiteRelease::integer(*build).value_or(0));
+    } catch (...) {
+        return false;
+    }
+}
+
+struct KelvoSwap
+{
+    QString installed;
+    QString staged;
+    QString folder;
+};
+
+// Every step up to the swap, on a pool thread. Nothing installed is touched before the swap;
+// the folder goes when any step fails.
+KelvoSwap swapInKelvoSync(const WebsiteRelease &release, const Report &report)
+{
+    const std::optional<QString> bundle = MainBundle::path();
+    const QString installed = bundle ? resolved(*bundle) : QString();
+    const auto moveKelvo = [] { return Failure(QString::fromUtf8(kMoveKelvo)); };
+    if (pathExtension(installed) != QLatin1String("app")) {
+        throw moveKelvo();
+    }
+    if (installed.contains(QLatin1String("/AppTranslocation/"))) {
+        throw moveKelvo();
+    }
+    if (installed.startsWith(SystemPaths::path(QStringLiteral("/Volumes")) + QLatin1Char('/'))) {
+        throw moveKelvo();
+    }
+    if (!FileProbe::isWritable(parentPath(installed))) {
+        throw moveKelvo();
+    }
+    if (!originalUnchanged(release, installed)) {
+        throw Failure(QString::fromUtf8(kKelvoChanged));
+    }
+
+    const QString folder = ReplacementFolder::create(installed);
+    try {
+        const QUrl source = KelvoReleases::makerUrl(QString::fromLatin1(KelvoReleases::kImagePath));
+        const QString staged = prepareSync(source, folder, release.sha256, report);
+        verifySync(staged, installed, release.version);
+        if (plistText(staged, "CFBundleVersion") != QString::number(release.build) ||
+            !originalUnchanged(release, installed)) {
+            throw Failure(QString::fromUtf8(kUnexpectedKelvoBuild));
+        }
+        report(QString::fromUtf8(kInstallingKelvo), std::nullopt);
+        swap(staged, installed);
+        return {installed, staged, folder};
+    } catch (...) {
+        FileTree::removeAll(folder);
+        throw;
+    }
+}
+
+// After a relaunch: the folder with the old copy goes; after a failed one the old copy is
+// swapped back first, and kept where it lies when that fails too.
+void finishKelvoSwapSync(const KelvoSwap &swapped, bool launched)
+{
+    if (!launched) {
+        try {
+            swap(swapped.staged, swapped.installed);
+        } catch (...) {
+            throw Failure(QString::fromUtf8(kRestartFailedPrefix) + swapped.staged);
+        }
+    }
+    FileTree::removeAll(swapped.folder);
+    if (!launched) {
+        throw Failure(QString::fromUtf8(kRelaunchFailedRestored));
+    }
+}
+
 } // namespace
 
 AttachedVolumes attachedVolumes(const QVariant &root)
@@ -643,6 +743,52 @@ QFuture<void> install(const AppUpdateItem &item,
                       const std::optional<CLIExecutor::Environment> &adminEnv, Report report)
 {
     return QtConcurrent::run(pools::userInitiated(), [=] { installSync(item, adminEnv, report); });
+}
+
+QFuture<void> updateKelvo(const WebsiteRelease &release, Report report)
+{
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    const auto end = [promise](QFuture<void> last) {
+        try {
+            last.waitForFinished();
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    };
+
+    QFuture<KelvoSwap> swapping = QtConcurrent::run(
+        pools::userInitiated(), [release, report] { return swapInKelvoSync(release, report); });
+    whenFinished(qApp, swapping, [report, end, promise](const QFuture<KelvoSwap> &done) {
+        KelvoSwap swapped;
+        try {
+            swapped = done.result();
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        report(QString::fromUtf8(kRelaunchingKelvo), 1.0);
+        whenFinished(qApp, launchReplacement(swapped.installed),
+                     [swapped, end](QFuture<void> launch) {
+                         bool launched = true;
+                         try {
+                             launch.waitForFinished();
+                         } catch (...) {
+                             launched = false; // why is of no use: the old copy comes back
+                         }
+                         whenFinished(qApp,
+                                      QtConcurrent::run(pools::utility(),
+                                                        [swapped, launched] {
+                                                            finishKelvoSwapSync(swapped, launched);
+                                                        }),
+                                      end);
+                     });
+    });
+    return future;
 }
 
 } // namespace kelvo::AppUpdateInstaller

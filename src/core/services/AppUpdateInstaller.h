@@ -2,6 +2,7 @@
 
 #include "core/cli/CLIExecutor.h"
 #include "core/models/AppUpdateItem.h"
+#include "core/models/WebsiteRelease.h"
 
 #include <QException>
 #include <QFuture>
@@ -81,6 +82,19 @@ inline constexpr const char *kUpdatingWithHomebrew = "Updating with Homebrew";
 inline constexpr const char *kInstalling = "Installing";
 inline constexpr double kHomebrewUpgradeSeconds = 1200;
 
+// Kelvo's own update.
+inline constexpr const char *kMoveKelvo =
+    "Move Kelvo to a writable Applications folder and open it there.";
+inline constexpr const char *kKelvoChanged = "Kelvo changed. Restart and check again.";
+inline constexpr const char *kUnexpectedKelvoBuild =
+    "Unexpected Kelvo build. Check for updates again.";
+inline constexpr const char *kRelaunchFailedRestored =
+    "Couldn’t relaunch. Your previous copy was restored.";
+inline constexpr const char *kRestartFailedPrefix = "Restart failed. Previous Kelvo saved at ";
+inline constexpr const char *kDownloadingKelvo = "Downloading Kelvo";
+inline constexpr const char *kInstallingKelvo = "Installing Kelvo";
+inline constexpr const char *kRelaunchingKelvo = "Relaunching Kelvo";
+
 // A stage text and the step's progress from 0 to 1 (nothing: not measurable). Called on the
 // installer's thread; each call returns before the step goes on, so a receiver that updates
 // the interface posts to the GUI thread (in order) and returns.
@@ -145,5 +159,16 @@ void installSync(const AppUpdateItem &item, const std::optional<CLIExecutor::Env
                  const Report &report);
 QFuture<void> install(const AppUpdateItem &item,
                       const std::optional<CLIExecutor::Environment> &adminEnv, Report report);
+
+// GUI thread. Replaces the running Kelvo with the release and starts the new copy: the
+// running bundle must be a writable ".app" that is not translocated or on another volume, and
+// still the one running, with the release newer than it. The maker's disk image (maker's
+// address + "/downloads/Kelvo.dmg") is staged in a replacement folder beside the bundle with
+// the release's checksum, verified, its build checked, and swapped in; "Installing Kelvo" and
+// "Relaunching Kelvo" (at 1) are reported. When the new copy does not start the old one is
+// swapped back. The folder goes on every exit but one: when even the swap back fails, the
+// previous copy stays in it and the failure names its path. Finishing normally means the new
+// copy runs and the caller quits. `report` is called on the installer's thread until the swap.
+QFuture<void> updateKelvo(const WebsiteRelease &release, Report report);
 
 } // namespace kelvo::AppUpdateInstaller

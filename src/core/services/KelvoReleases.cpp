@@ -1,6 +1,7 @@
 #include "core/services/KelvoReleases.h"
 
 #include "core/Concurrency.h"
+#include "core/cli/FailureText.h"
 #include "core/models/JsonError.h"
 #include "core/services/WebServiceAddress.h"
 #include "platform/AppActivation.h"
@@ -9,10 +10,16 @@
 #include "platform/SystemLog.h"
 #include "platform/UrlError.h"
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSettings>
+#include <QTextBoundaryFinder>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
 
 #include <memory>
 #include <utility>
@@ -23,6 +30,28 @@ namespace {
 QString identity(const WebsiteRelease &release)
 {
     return release.version + QLatin1Char('-') + QString::number(release.build);
+}
+
+// A value that is not a number shows as 0.
+double clampedFraction(double fraction)
+{
+    return std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+}
+
+// The first characters (whole graphemes) of a failure. The one text that names where the
+// previous copy lies is kept whole: cut, it would hide the only way back.
+QString failureText(const QString &description)
+{
+    if (description.startsWith(QLatin1String(AppUpdateInstaller::kRestartFailedPrefix))) {
+        return description;
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, description);
+    for (int count = 0; count < KelvoReleases::kFailureLength; ++count) {
+        if (graphemes.toNextBoundary() < 0) {
+            return description;
+        }
+    }
+    return description.left(graphemes.position());
 }
 
 QString &makerDefaultOverride()
@@ -40,7 +69,13 @@ KelvoReleases &KelvoReleases::shared()
 }
 
 KelvoReleases::KelvoReleases(Clock clock, QObject *parent)
-    : KelvoReleases(Environment{std::move(clock)}, parent)
+    : KelvoReleases(
+          [&clock] {
+              Environment environment;
+              environment.clock = std::move(clock);
+              return environment;
+          }(),
+          parent)
 {
 }
 
@@ -345,6 +380,51 @@ void KelvoReleases::reveal()
 
 void KelvoReleases::download()
 {
+    if (!m_available || m_stage) {
+        return;
+    }
+    m_failure.reset();
+    m_stage = QString::fromUtf8(AppUpdateInstaller::kDownloadingKelvo);
+    m_fraction = 0.0;
+    emit changed();
+    reveal(); // its check starts nothing while the stage is set
+
+    const int attempt = ++m_attempt;
+    const QPointer<KelvoReleases> self(this);
+    const AppUpdateInstaller::Report report = [self, attempt](const QString &stage,
+                                                              std::optional<double> fraction) {
+        const auto apply = [self, attempt, stage, fraction] {
+            if (!self || self->m_attempt != attempt || !self->m_stage) {
+                return; // that attempt has ended
+            }
+            self->m_stage = stage;
+            self->m_fraction =
+                fraction ? std::optional<double>(clampedFraction(*fraction)) : std::nullopt;
+            emit self->changed();
+        };
+        if (QThread::currentThread() == qApp->thread()) {
+            apply();
+        } else {
+            QMetaObject::invokeMethod(qApp, apply, Qt::QueuedConnection);
+        }
+    };
+    const auto update =
+        m_environment.update ? m_environment.update : &AppUpdateInstaller::updateKelvo;
+    whenFinished(this, update(*m_available, report), [this](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            m_stage.reset();
+            m_failure = failureText(describeFailure(std::current_exception()));
+            emit changed();
+            return;
+        }
+        if (m_environment.quit) {
+            m_environment.quit();
+        } else {
+            QCoreApplication::quit();
+        }
+    });
 }
 
 void KelvoReleases::setDismissed(std::optional<qint64> build)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/WebsiteRelease.h"
+#include "core/services/AppUpdateInstaller.h"
 #include "platform/ContinuousTimer.h"
 
 #include <QByteArray>
@@ -33,6 +34,9 @@ public:
     static constexpr const char *kHostKey = "kelvo.releases.host";
     static constexpr const char *kHostDefault = "https://kelvo.app";
     static constexpr const char *kFeedPath = "/downloads/release.json";
+    static constexpr const char *kImagePath = "/downloads/Kelvo.dmg";
+    // The failure text the banner shows is cut to this many characters.
+    static constexpr int kFailureLength = 180;
 
     static constexpr const char *kNoticeID = "kelvo.release";
     static constexpr const char *kCacheKey = "kelvo.availableRelease";
@@ -57,6 +61,10 @@ public:
         // The shared centre when not set.
         NotificationCenter *notifications = nullptr;
         std::chrono::milliseconds loopInterval = kLoopInterval;
+        // The self-update's installer step and the application's exit; the real ones when not
+        // set.
+        std::function<QFuture<void>(const WebsiteRelease &, AppUpdateInstaller::Report)> update;
+        std::function<void()> quit;
     };
 
     static KelvoReleases &shared();
@@ -96,7 +104,8 @@ public:
     // Brings the main window forward (or has one opened), shows the banner again and starts
     // a silent check.
     void reveal();
-    // Starts the self-update of the available release; nothing yet.
+    // Starts the self-update of the available release unless one runs: brings the window
+    // forward, publishes the steps, quits once the new copy runs, or keeps the failure's text.
     void download();
 
     // The self-update's step text (while set no check starts), its progress from 0 to 1 and
@@ -155,6 +164,8 @@ private:
     QDateTime m_lastAttempt;
     bool m_notifying = false;
     int m_checksStarted = 0;
+    // Counts self-update attempts, so a late report of an ended one changes nothing.
+    int m_attempt = 0;
 };
 
 } // namespace kelvo

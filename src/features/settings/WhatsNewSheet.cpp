@@ -1,52 +1,62 @@
 #include "features/settings/WhatsNewSheet.h"
 
+#include "core/cli/EngineDisplay.h"
+#include "core/services/WhatsNewStore.h"
+#include "design/SheetControls.h"
 #include "design/TextStyle.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace kelvo {
 
-WhatsNewSheet::WhatsNewSheet(QWidget *parent) : QDialog(parent)
+WhatsNewSheet::WhatsNewSheet(QWidget *parent) : WhatsNewSheet(WhatsNewStore::shared(), parent)
+{
+}
+
+WhatsNewSheet::WhatsNewSheet(WhatsNewStore &store, QWidget *parent)
+    : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("whats-new-sheet"));
     setWindowTitle(QStringLiteral("What’s New"));
     // The interface font for whatever in the sheet sets none of its own.
     setFont(TextStyle::body());
     setModal(true);
-    setFixedSize(420, 240);
+    setFixedSize(kWidth, kHeight);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
-    auto *title = new QLabel(QStringLiteral("What’s New"), this);
-    title->setFont(TextStyle::largeTitle(QFont::Bold));
-    auto *text = new QLabel(QStringLiteral("What’s New isn’t available yet."), this);
-    text->setObjectName(QStringLiteral("whats-new-message"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setFont(TextStyle::body());
-    QPalette secondary = text->palette();
-    QColor ink = secondary.color(QPalette::WindowText);
-    ink.setAlphaF(0.55f);
-    secondary.setColor(QPalette::WindowText, ink);
-    text->setPalette(secondary);
+    column->setSpacing(12);
+    auto *title =
+        new QLabel(QStringLiteral("What’s New in Kelvo ") + EngineDisplay::appVersion(), this);
+    title->setObjectName(QStringLiteral("whats-new-title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(TextStyle::title2(QFont::Bold));
     column->addWidget(title);
-    column->addWidget(text);
+    for (const char *line : {"• Grouped app sizes and file paths in Sweep",
+                             "• Quick actions and a detailed Doctor report",
+                             "• Weather landscapes and live Pulse charts"}) {
+        auto *bullet = new QLabel(tr(line), this);
+        bullet->setObjectName(QStringLiteral("whats-new-line"));
+        bullet->setTextFormat(Qt::PlainText);
+        bullet->setFont(TextStyle::body());
+        column->addWidget(bullet);
+    }
     column->addStretch(1);
 
-    // Styled like the About sheet's default button.
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("whats-new-close"));
-    close->setDefault(true);
-    close->setFont(TextStyle::body());
-    close->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #007AFF; color: white; border: none; border-radius: 6px;"
-        " padding: 4px 18px; }"
-        "QPushButton:pressed { background: #0062CC; }"));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    column->addWidget(close, 0, Qt::AlignLeft);
+    QPushButton *proceed = SheetControls::defaultButton(QStringLiteral("Continue"), this);
+    proceed->setObjectName(QStringLiteral("whats-new-continue"));
+    connect(proceed, &QPushButton::clicked, this, &WhatsNewSheet::proceed);
+    column->addWidget(proceed, 0, Qt::AlignLeft);
+}
+
+void WhatsNewSheet::proceed()
+{
+    QSettings().setValue(m_store.key(), true);
+    m_store.setShouldShow(false);
+    accept();
 }
 
 } // namespace kelvo

@@ -11,11 +11,14 @@
 #include "support/PrivateBus.h"
 
 #include <QFile>
+#include <QPromise>
 #include <QSettings>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace kelvo {
@@ -107,12 +110,16 @@ struct Releases : ::testing::Test
         SystemLog::setSinkForTesting({});
     }
 
-    std::unique_ptr<KelvoReleases> make(std::chrono::milliseconds interval = 6h,
-                                        NotificationCenter *center = nullptr)
+    std::unique_ptr<KelvoReleases>
+    make(std::chrono::milliseconds interval = 6h, NotificationCenter *center = nullptr,
+         const std::function<void(KelvoReleases::Environment &)> &tweak = {})
     {
         KelvoReleases::Environment environment;
         environment.notifications = center ? center : &notices;
         environment.loopInterval = interval;
+        if (tweak) {
+            tweak(environment);
+        }
         auto made = std::make_unique<KelvoReleases>(environment);
         made->setAlert([this](const QString &message, bool offersDownload) {
             alerts << message;
@@ -527,6 +534,186 @@ TEST_F(Releases, TheDismissedBuildIsPublishedOnChangeOnly)
     releases->setDismissed(std::nullopt);
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(releases->dismissed().has_value());
+}
+
+// The self-update's state, with an installer step the test finishes.
+struct FakeUpdate
+{
+    int calls = 0;
+    std::shared_ptr<QPromise<void>> promise;
+    AppUpdateInstaller::Report report;
+
+    QFuture<void> start(const WebsiteRelease &, AppUpdateInstaller::Report steps)
+    {
+        ++calls;
+        report = std::move(steps);
+        promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        return promise->future();
+    }
+    void fail(const QString &text)
+    {
+        promise->setException(AppUpdateInstaller::Failure(text));
+        promise->finish();
+    }
+};
+
+struct Downloading : Releases
+{
+    FakeUpdate updater;
+    int quits = 0;
+    int opened = 0;
+
+    Downloading()
+    {
+        releases = make(6h, nullptr, [this](KelvoReleases::Environment &environment) {
+            environment.update = [this](const WebsiteRelease &release,
+                                        AppUpdateInstaller::Report report) {
+                return updater.start(release, std::move(report));
+            };
+            environment.quit = [this] { ++quits; };
+        });
+        releases->openWindow = [this] { ++opened; };
+        serve(releaseDocument("1.4.0", 12));
+    }
+
+    bool failedWith(const QString &text)
+    {
+        updater.fail(text);
+        return test::waitUntil([&] { return !releases->stage().has_value(); });
+    }
+};
+
+TEST_F(Downloading, NeedsAReleaseRunsOneAtATimeAndBringsTheWindowForward)
+{
+    releases->download();
+    EXPECT_EQ(updater.calls, 0);
+    EXPECT_FALSE(releases->stage().has_value());
+
+    ASSERT_TRUE(checked());
+    const int requests = server.requestCount(kFeedPath);
+    const int activations = AppActivation::shared().activationRequests();
+    releases->setDismissed(12);
+    releases->download();
+    EXPECT_EQ(releases->stage(), QStringLiteral("Downloading Kelvo"));
+    EXPECT_EQ(releases->fraction(), 0.0);
+    EXPECT_EQ(updater.calls, 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(AppActivation::shared().activationRequests(), activations + 1);
+    EXPECT_FALSE(releases->dismissed().has_value());
+    EXPECT_FALSE(releases->isChecking()); // the reveal's check starts nothing now
+
+    releases->download();
+    EXPECT_EQ(updater.calls, 1);
+
+    // A manual check brings the window forward instead.
+    releases->check(true);
+    EXPECT_EQ(opened, 2);
+    flush();
+    EXPECT_EQ(server.requestCount(kFeedPath), requests);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(Downloading, ReportsAreClampedIntoZeroToOneFromAnyThread)
+{
+    ASSERT_TRUE(checked());
+    releases->download();
+    const struct
+    {
+        std::optional<double> reported;
+        std::optional<double> shown;
+    } cases[] = {
+        {1.7, 1.0}, {-0.2, 0.0}, {std::nan(""), 0.0}, {0.42, 0.42}, {std::nullopt, std::nullopt}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString stage = QStringLiteral("Step %1").arg(++n);
+        QFuture<void> sent = QtConcurrent::run([&] { updater.report(stage, c.reported); });
+        ASSERT_TRUE(test::waitUntil([&] { return releases->stage() == stage; }));
+        EXPECT_EQ(releases->fraction(), c.shown) << n;
+    }
+}
+
+TEST_F(Downloading, AFailureIsCutTo180CharactersAndTheReleaseIsOfferedAgain)
+{
+    ASSERT_TRUE(checked());
+    releases->download();
+    updater.report(QStringLiteral("Downloading"), 0.3);
+    ASSERT_TRUE(failedWith(QString(200, QLatin1Char('x'))));
+    EXPECT_EQ(releases->failure(), QString(180, QLatin1Char('x')));
+    EXPECT_EQ(releases->fraction(), 0.3); // kept, unseen without a stage
+    ASSERT_TRUE(releases->available().has_value());
+    EXPECT_EQ(quits, 0);
+
+    updater.report(QStringLiteral("late"), 0.9); // from the attempt that ended
+    flush();
+    EXPECT_FALSE(releases->stage().has_value());
+
+    releases->download();
+    EXPECT_FALSE(releases->failure().has_value());
+    EXPECT_EQ(updater.calls, 2);
+}
+
+TEST_F(Downloading, TheCutKeepsWholeCharactersAndThePreviousCopysPath)
+{
+    ASSERT_TRUE(checked());
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD"); // one character, four units
+    const QString longPath = QStringLiteral("/Applications/") + QString(250, QLatin1Char('p'));
+    const struct
+    {
+        QString failure;
+        QString shown;
+    } cases[] = {
+        {QString(179, QLatin1Char('a')) + thumb + QStringLiteral("bbbb"),
+         QString(179, QLatin1Char('a')) + thumb},
+        {QStringLiteral("Restart failed. Previous Kelvo saved at ") + longPath,
+         QStringLiteral("Restart failed. Previous Kelvo saved at ") + longPath},
+    };
+    for (const auto &c : cases) {
+        releases->download();
+        ASSERT_TRUE(failedWith(c.failure));
+        EXPECT_EQ(releases->failure(), c.shown);
+    }
+}
+
+TEST_F(Downloading, TheAppQuitsOnceTheNewCopyRuns)
+{
+    ASSERT_TRUE(checked());
+    releases->download();
+    updater.promise->finish();
+    ASSERT_TRUE(test::waitUntil([&] { return quits == 1; }));
+}
+
+TEST_F(Downloading, ACheckAnsweredWhileAnUpdateStartedChangesNothing)
+{
+    ASSERT_TRUE(checked());
+    serve(releaseDocument("1.4.0", 13), 300);
+    releases->check(true);
+    releases->download();
+    ASSERT_TRUE(test::waitUntil([&] { return !releases->isChecking(); }));
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(releases->available()->build, 12);
+    EXPECT_EQ(cached(), releaseDocument("1.4.0", 12));
+}
+
+TEST_F(Releases, OnThisMachineDownloadSaysAtOnceThatKelvoCannotReplaceItself)
+{
+    int quits = 0;
+    releases = make(6h, nullptr, [&](KelvoReleases::Environment &environment) {
+        environment.quit = [&] { ++quits; };
+    });
+    MainBundle::setForTesting(std::nullopt); // Kelvo runs from no bundle here
+    MainBundle::Bundle here = MainBundle::current();
+    here.info.insert(QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.4.0"));
+    here.info.insert(QStringLiteral("CFBundleVersion"), QStringLiteral("11"));
+    MainBundle::setForTesting(here);
+    serve(releaseDocument("1.4.0", 12));
+    ASSERT_TRUE(checked());
+    releases->download();
+    ASSERT_TRUE(test::waitUntil([&] { return !releases->stage().has_value(); }));
+    EXPECT_EQ(releases->failure(),
+              QStringLiteral("Move Kelvo to a writable Applications folder and open it there."));
+    EXPECT_EQ(server.requestCount("/downloads/Kelvo.dmg"), 0);
+    EXPECT_EQ(quits, 0);
 }
 
 } // namespace
