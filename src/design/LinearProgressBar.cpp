@@ -44,6 +44,7 @@ void LinearProgressBar::setIndeterminate(bool indeterminate)
     if (indeterminate == m_indeterminate)
         return;
     m_indeterminate = indeterminate;
+    m_phase = kSweepSteps / 2; // the first frame already shows the segment
     updateSweep();
     update();
 }

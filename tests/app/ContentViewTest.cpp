@@ -21,6 +21,9 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include <QPushButton>
+#include <QSettings>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -280,10 +283,19 @@ TEST_F(Content, TheAboutAndWhatsNewSheetsFollowTheirFlags)
     EXPECT_FALSE(state.showAbout());
     ASSERT_TRUE(test::waitUntil([&] { return view->aboutSheet() == nullptr; }));
 
-    whatsNew.setShouldShow(true);
-    ASSERT_NE(view->whatsNewSheet(), nullptr);
-    view->whatsNewSheet()->accept();
-    EXPECT_FALSE(whatsNew.shouldShow());
+    // Shown again each time it is asked for: the seen mark does not hide it.
+    for (int round = 0; round < 2; ++round) {
+        whatsNew.setShouldShow(true);
+        ASSERT_NE(view->whatsNewSheet(), nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return view->whatsNewSheet()->isVisible(); }));
+        auto *proceed =
+            view->whatsNewSheet()->findChild<QPushButton *>(QStringLiteral("whats-new-continue"));
+        ASSERT_NE(proceed, nullptr);
+        proceed->click();
+        EXPECT_FALSE(whatsNew.shouldShow());
+        EXPECT_EQ(QSettings().value(whatsNew.key()), QVariant(true));
+        ASSERT_TRUE(test::waitUntil([&] { return view->whatsNewSheet() == nullptr; }));
+    }
     test::drainProbes();
     view.reset(); // before its window
 }
