@@ -62,7 +62,7 @@ struct Banner : ::testing::Test
     Banner()
     {
         QSettings().clear();
-        QSettings().setValue(KelvoReleases::kMakerAddressKey, server.url().toString());
+        QSettings().setValue(KelvoReleases::kHostKey, server.url().toString());
         MainBundle::Bundle running;
         running.info = {{"CFBundleShortVersionString", "1.4.0"}, {"CFBundleVersion", "11"}};
         MainBundle::setForTesting(running);

@@ -24,7 +24,7 @@ KelvoSelfUpdate::KelvoSelfUpdate()
                   info(QStringLiteral("1.5.0"), QStringLiteral("20")));
     tools.setImage(image);
     server.route(QString::fromLatin1(kImagePath), LocalHttpServer::Response::json(imageBytes));
-    QSettings().setValue(KelvoReleases::kMakerAddressKey, server.url().toString());
+    QSettings().setValue(KelvoReleases::kHostKey, server.url().toString());
     AppUpdateInstaller::setTeamIdentifierForTesting(QStringLiteral("ABCDE12345"));
     runFrom(installed);
     workspace.openApplicationWith = [this](const QString &bundle) {
@@ -38,7 +38,7 @@ KelvoSelfUpdate::~KelvoSelfUpdate()
     MainBundle::setForTesting(std::nullopt);
     FileProbe::setUnwritableForTesting({});
     AppUpdateInstaller::setTeamIdentifierForTesting(std::nullopt);
-    QSettings().remove(KelvoReleases::kMakerAddressKey);
+    QSettings().remove(KelvoReleases::kHostKey);
 }
 
 QVariantMap KelvoSelfUpdate::info(const QString &version, const QString &build)

@@ -408,7 +408,9 @@ KelvoSwap swapInKelvoSync(const WebsiteRelease &release, const Report &report)
 
     const QString folder = ReplacementFolder::create(installed);
     try {
-        const QUrl source = KelvoReleases::makerUrl(QString::fromLatin1(KelvoReleases::kImagePath));
+        // No acceptable maker's host: an empty address, which the download refuses.
+        const QUrl source = KelvoReleases::makerUrl(QString::fromLatin1(KelvoReleases::kImagePath))
+                                .value_or(QUrl());
         const QString staged = prepareSync(source, folder, release.sha256, report);
         verifySync(staged, installed, release.version);
         if (plistText(staged, "CFBundleVersion") != QString::number(release.build) ||
