@@ -1,6 +1,7 @@
 #include "features/apps/AppsAppList.h"
 
 #include "core/models/TextLines.h"
+#include "design/PlainToolTip.h"
 #include "design/Fonts.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"

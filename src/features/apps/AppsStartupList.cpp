@@ -1,6 +1,7 @@
 #include "features/apps/AppsStartupList.h"
 
 #include "core/models/TextLines.h"
+#include "design/PlainToolTip.h"
 #include "design/BorderedButton.h"
 #include "design/KelvoSwitch.h"
 #include "design/Shapes.h"

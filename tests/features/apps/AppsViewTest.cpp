@@ -1,6 +1,7 @@
 #include "AppsTestFixture.h"
 
 #include "core/services/UpdateChecker.h"
+#include "design/PlainToolTip.h"
 #include "design/BorderedButton.h"
 #include "design/DiskPermissionAction.h"
 #include "design/EmptyEngineCard.h"
