@@ -20,6 +20,20 @@ QPushButton *defaultButton(const QString &title, QWidget *parent)
     return button;
 }
 
+QPushButton *button(const QString &title, QWidget *parent)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setAutoDefault(false);
+    button->setFont(TextStyle::body());
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; color: black; border: 1px solid rgba(0, 0, 0, 0.16);"
+        " border-radius: 6px; padding: 3px 14px; }"
+        "QPushButton:pressed { background: #E6E6E6; }"
+        "QPushButton:disabled { color: rgba(0, 0, 0, 0.3); background: rgba(255, 255, 255, 0.6); "
+        "}"));
+    return button;
+}
+
 void useSecondaryText(QWidget *widget)
 {
     QPalette palette = widget->palette();

@@ -98,4 +98,9 @@ std::optional<bool> anyInside(const QString &bundlePath)
     return false;
 }
 
+QImage icon(qint64)
+{
+    return {};
+}
+
 } // namespace kelvo::RunningApplications

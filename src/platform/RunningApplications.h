@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -11,5 +12,9 @@ namespace kelvo::RunningApplications {
 // process table's root is KernelFiles::procRoot(). Nothing when it could not look (the table
 // cannot be listed, or a process of this user cannot be read): never "none running" for that.
 std::optional<bool> anyInside(const QString &bundlePath);
+
+// The icon of the application running as `pid`. There is no registry of running applications
+// with icons here, so this finds none (a null image) and callers show their fallback.
+QImage icon(qint64 pid);
 
 } // namespace kelvo::RunningApplications

@@ -206,23 +206,23 @@ void PulseDashboard::buildSecondRow(QBoxLayout *row)
             ShrinkingLabel *label = std::string_view(name) == "cpu" ? number(m_thermal, 24, name)
                                                                     : line(m_thermal, name);
             label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-            top->addWidget(label, 0, Qt::AlignBaseline);
+            top->addWidget(label, 0, Qt::AlignBottom);
         }
         top->addStretch(1);
         for (const char *name : {"gpu", "gpu-label"}) {
             ShrinkingLabel *label = std::string_view(name) == "gpu" ? number(m_thermal, 24, name)
                                                                     : line(m_thermal, name);
             label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-            top->addWidget(label, 0, Qt::AlignBaseline);
+            top->addWidget(label, 0, Qt::AlignBottom);
         }
         auto *single = new QHBoxLayout;
         single->setContentsMargins(0, 0, 0, 0);
         single->setSpacing(8);
         auto *big = number(m_thermal, 29);
         big->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        single->addWidget(big, 0, Qt::AlignBaseline);
+        single->addWidget(big, 0, Qt::AlignBottom);
         auto *sensor = line(m_thermal, "sensor");
-        single->addWidget(sensor, 1, Qt::AlignBaseline);
+        single->addWidget(sensor, 1, Qt::AlignBottom);
         m_thermal->body()->addLayout(top);
         m_thermal->body()->addLayout(single);
         m_thermal->body()->addWidget(graph(m_thermal, "graph", 28));

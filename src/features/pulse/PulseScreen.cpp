@@ -8,7 +8,8 @@ namespace kelvo::PulseScreen {
 
 QWidget *build(AppState &state, QWidget *parent)
 {
-    auto *screen = new PulseView(PulseViewModel::create(state.metrics()), state, parent);
+    auto *screen =
+        new PulseView(PulseViewModel::create(state.metrics(), state.renderGate()), state, parent);
     screen->setObjectName(QStringLiteral("screen-pulse"));
     return screen;
 }

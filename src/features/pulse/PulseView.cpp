@@ -12,15 +12,21 @@
 #include "features/pulse/PulseColors.h"
 #include "features/pulse/PulseDashboard.h"
 #include "features/pulse/PulseGraphPicker.h"
+#include "features/pulse/PulseProcessSheet.h"
+#include "features/pulse/PulseProcessTable.h"
 #include "features/pulse/PulseVisibility.h"
 #include "platform/Workspace.h"
 #include "state/AppState.h"
 
 #include <QBoxLayout>
+#include <QCollator>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <numeric>
 
 namespace kelvo {
 namespace {
@@ -74,7 +80,12 @@ PulseView::PulseView(std::shared_ptr<PulseViewModel> model, AppState &state, QWi
     m_error->setObjectName(QStringLiteral("pulse-error"));
     m_error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     content->addWidget(m_error);
-    content->addStretch(1);
+    m_table = new PulseProcessTable;
+    m_table->setMinimumHeight(160);
+    connect(m_table, &PulseProcessTable::searchEdited, this, &PulseView::setSearch);
+    connect(m_table, &PulseProcessTable::columnTapped, this, &PulseView::tapColumn);
+    connect(m_table, &PulseProcessTable::rowTapped, this, &PulseView::tapRow);
+    content->addWidget(m_table, 1);
     m_pages->addWidget(m_content);
     stack->addWidget(m_pages, 1);
 
@@ -82,6 +93,7 @@ PulseView::PulseView(std::shared_ptr<PulseViewModel> model, AppState &state, QWi
 
     connect(&m_model->metrics(), &LiveHostMetrics::changed, this, &PulseView::scheduleRefresh);
     connect(m_model.get(), &PulseViewModel::changed, this, &PulseView::scheduleRefresh);
+    connect(m_model.get(), &PulseViewModel::changed, this, &PulseView::presentSheet);
     connect(&m_state, &AppState::engineChanged, this, &PulseView::engineChanged);
     connect(&m_state, &AppState::settingsChanged, this, &PulseView::scheduleRefresh);
     connect(&ThemeContext::shared(), &ThemeContext::changed, this, &PulseView::scheduleRefresh);
@@ -91,6 +103,8 @@ PulseView::PulseView(std::shared_ptr<PulseViewModel> model, AppState &state, QWi
 
 PulseView::~PulseView()
 {
+    // The sheet belongs to the window; it goes with the screen.
+    delete m_sheet.data();
     // Leaving the window: Pulse no longer needs live data; nothing else changes.
     KelvoRenderGate &gate = m_state.renderGate();
     gate.setPulseVisible(false);
@@ -146,6 +160,145 @@ void PulseView::setLive(bool live)
     }
     updateSampling();
     refresh();
+}
+
+QList<ProcessBlock> PulseView::rows(const QList<ProcessBlock> &source, const QString &search,
+                                    const QString &order, bool descending)
+{
+    QList<ProcessBlock> kept;
+    if (search.isEmpty()) {
+        kept = source;
+    } else {
+        kept.reserve(source.size());
+        for (const ProcessBlock &process : source) {
+            if ((process.name && process.name->contains(search, Qt::CaseInsensitive)) ||
+                QString::number(process.pid).contains(search)) {
+                kept << process;
+            }
+        }
+    }
+    if (order == QStringLiteral("% CPU") && descending) {
+        return kept; // the sampler's own order
+    }
+
+    std::vector<qsizetype> indices(size_t(kept.size()));
+    std::iota(indices.begin(), indices.end(), 0);
+    if (order == QStringLiteral("NAME")) {
+        // Folded first: the POSIX collator Qt falls back to here ignores the case setting.
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(size_t(kept.size()));
+        for (const ProcessBlock &process : kept) {
+            keys.push_back(collator.sortKey(process.name.value_or(QString()).toCaseFolded()));
+        }
+        std::stable_sort(indices.begin(), indices.end(), [&](qsizetype a, qsizetype b) {
+            return descending ? keys[b].compare(keys[a]) < 0 : keys[a].compare(keys[b]) < 0;
+        });
+    } else {
+        std::vector<double> keys;
+        keys.reserve(size_t(kept.size()));
+        for (const ProcessBlock &process : kept) {
+            if (order == QStringLiteral("MEM")) {
+                keys.push_back(double(process.memory_bytes.value_or(0)));
+            } else if (order == QStringLiteral("PID")) {
+                keys.push_back(double(process.pid));
+            } else {
+                keys.push_back(process.cpu.value_or(0));
+            }
+        }
+        std::stable_sort(indices.begin(), indices.end(), [&](qsizetype a, qsizetype b) {
+            return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+        });
+    }
+    QList<ProcessBlock> sorted;
+    sorted.reserve(kept.size());
+    for (const qsizetype index : indices) {
+        sorted << kept[index];
+    }
+    return sorted;
+}
+
+QList<ProcessBlock> PulseView::rows() const
+{
+    return rows(shownFrame().processes, m_search, m_order, m_descending);
+}
+
+QString PulseView::columnTitle(const QString &title, const QString &order, bool descending)
+{
+    if (title != order) {
+        return title;
+    }
+    return title + (descending ? QStringLiteral(" ↓") : QStringLiteral(" ↑"));
+}
+
+std::pair<QString, bool> PulseView::nextSort(const QString &title, const QString &order,
+                                             bool descending)
+{
+    if (title == order) {
+        return {order, !descending};
+    }
+    return {title, title == QStringLiteral("MEM") || title == QStringLiteral("% CPU")};
+}
+
+void PulseView::setSearch(const QString &search)
+{
+    if (search == m_search) {
+        return;
+    }
+    m_search = search;
+    refresh();
+}
+
+void PulseView::tapColumn(const QString &title)
+{
+    std::tie(m_order, m_descending) = nextSort(title, m_order, m_descending);
+    refresh();
+}
+
+void PulseView::tapRow(const ProcessBlock &process)
+{
+    // The sheet's Quit reads the start time, so it is taken first.
+    m_model->setSelectedStart(m_model->identity(process));
+    m_model->setDetail(process);
+}
+
+void PulseView::presentSheet()
+{
+    const std::optional<ProcessBlock> &detail = m_model->detail();
+    if (!detail) {
+        if (m_sheet) {
+            PulseProcessSheet *sheet = m_sheet;
+            m_sheet = nullptr;
+            sheet->close();
+            sheet->deleteLater();
+        }
+        return;
+    }
+    if (m_sheet && m_sheet->process().encode() == detail->encode()) {
+        return;
+    }
+    if (m_sheet) {
+        m_sheet->deleteLater();
+    }
+    const bool canQuit =
+        m_model->selectedStart().has_value() && detail->pid != QCoreApplication::applicationPid();
+    auto *sheet = new PulseProcessSheet(*detail, canQuit, window());
+    m_sheet = sheet;
+    std::weak_ptr<PulseViewModel> weak = m_model;
+    connect(sheet, &PulseProcessSheet::quitRequested, this, [weak](const ProcessBlock &process) {
+        if (auto model = weak.lock()) {
+            model->quit(process);
+        }
+    });
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_sheet == sheet) {
+            m_sheet = nullptr;
+            sheet->deleteLater();
+            m_model->setDetail(std::nullopt);
+        }
+    });
+    sheet->open();
 }
 
 PulseFrame PulseView::shownFrame() const
@@ -280,6 +433,8 @@ void PulseView::refresh()
     inputs.dark = palette.dark();
     inputs.accent = palette.accent;
     m_dashboard->refresh(inputs);
+    m_table->display(rows(frame.processes, m_search, m_order, m_descending), m_search, m_order,
+                     m_descending);
 
     const QString error = frame.error.value_or(QString());
     m_error->setVisible(frame.error.has_value());

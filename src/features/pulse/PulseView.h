@@ -1,13 +1,16 @@
 #pragma once
 
 #include "features/pulse/PulseFrame.h"
+#include "features/pulse/PulseProcessSheet.h"
 #include "features/pulse/PulseViewModel.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QStackedWidget;
 class QTimer;
@@ -19,6 +22,7 @@ class EmptyEngineCard;
 class KelvoSwitch;
 class PulseDashboard;
 class PulseGraphPicker;
+class PulseProcessTable;
 class PulseVisibility;
 class ShrinkingLabel;
 class ThemedLabel;
@@ -61,6 +65,25 @@ public:
     bool dark() const;
     QColor ink() const;
 
+    // The process table's rows: the shown frame's processes whose name contains `search` (case
+    // ignored) or whose pid's digits do; in the source order for "% CPU" descending, else
+    // stably sorted by "NAME", "MEM", "PID" or CPU, the operands swapped when descending.
+    QList<ProcessBlock> rows() const;
+    static QList<ProcessBlock> rows(const QList<ProcessBlock> &source, const QString &search,
+                                    const QString &order, bool descending);
+    // A column's title with " ↓" or " ↑" while it is the sort column.
+    static QString columnTitle(const QString &title, const QString &order, bool descending);
+    // The sort after a tap on `title`: the same column turns around; a new one starts
+    // descending for "MEM" and "% CPU", ascending for "NAME" and "PID".
+    static std::pair<QString, bool> nextSort(const QString &title, const QString &order,
+                                             bool descending);
+    void setSearch(const QString &search);
+    void tapColumn(const QString &title);
+    // Takes the process's identity first, then shows it in the detail sheet.
+    void tapRow(const ProcessBlock &process);
+    PulseProcessTable *processTable() const { return m_table; }
+    PulseProcessSheet *sheet() const { return m_sheet; }
+
     // Tells the render gate whether Pulse shows live data and, when it does, starts the sampler
     // and asks for a pass at once.
     void updateSampling();
@@ -86,6 +109,7 @@ private:
     void refresh();
     void reportVisible(bool visible);
     void engineChanged();
+    void presentSheet();
 
     std::shared_ptr<PulseViewModel> m_model;
     AppState &m_state;
@@ -114,6 +138,8 @@ private:
     QWidget *m_content = nullptr;
     PulseDashboard *m_dashboard = nullptr;
     ShrinkingLabel *m_error = nullptr;
+    PulseProcessTable *m_table = nullptr;
+    QPointer<PulseProcessSheet> m_sheet;
 };
 
 } // namespace kelvo

@@ -10,6 +10,7 @@
 
 namespace kelvo {
 
+class KelvoRenderGate;
 class LiveHostMetrics;
 
 // The Pulse screen's state object: the process shown in the detail sheet, the network tools'
@@ -19,7 +20,7 @@ class PulseViewModel : public QObject, public std::enable_shared_from_this<Pulse
 {
     Q_OBJECT
 public:
-    static std::shared_ptr<PulseViewModel> create(LiveHostMetrics &metrics);
+    static std::shared_ptr<PulseViewModel> create(LiveHostMetrics &metrics, KelvoRenderGate &gate);
 
     const std::optional<ProcessBlock> &detail() const { return m_detail; }
     void setDetail(const std::optional<ProcessBlock> &process);
@@ -30,14 +31,25 @@ public:
     std::optional<quint64> selectedStart() const { return m_selectedStart; }
     void setSelectedStart(std::optional<quint64> start) { m_selectedStart = start; }
 
+    // The process's start in microseconds since 1970 when it is one of this user's with a
+    // readable record whose short name begins its listed name; nothing otherwise.
+    std::optional<quint64> identity(const ProcessBlock &process) const;
+    // Sends SIGTERM to the process only while it is still the very one the user picked: a pid
+    // of 2 or more that is not Kelvo's, a start taken at the tap, still in the sampler's live
+    // list with the same command, and the same identity now, checked while a handle on the
+    // process is held. Every refusal is silent. After a signal the list is read again at once
+    // when live metrics run.
+    void quit(const ProcessBlock &process);
+
 signals:
     void changed();
 
 protected:
-    explicit PulseViewModel(LiveHostMetrics &metrics);
+    PulseViewModel(LiveHostMetrics &metrics, KelvoRenderGate &gate);
 
 private:
     LiveHostMetrics &m_metrics;
+    KelvoRenderGate &m_gate;
     std::optional<ProcessBlock> m_detail;
     std::optional<QString> m_publicIP;
     std::optional<double> m_speedMbps;

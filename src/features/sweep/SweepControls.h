@@ -90,5 +90,4 @@ private:
     QFont m_font;
 };
 
-
 } // namespace kelvo

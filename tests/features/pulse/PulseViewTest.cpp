@@ -14,6 +14,8 @@
 #include "features/pulse/PulseCard.h"
 #include "features/pulse/PulseDashboard.h"
 #include "features/pulse/PulseGraphPicker.h"
+#include "features/pulse/PulseProcessSheet.h"
+#include "features/pulse/PulseProcessTable.h"
 #include "features/pulse/PulseScreen.h"
 #include "features/pulse/PulseVisibility.h"
 #include "state/AppState.h"
@@ -26,7 +28,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
@@ -119,7 +125,7 @@ protected:
             findEngine(true);
         }
         stage = std::make_unique<test::Showcase>(size);
-        view = new PulseView(PulseViewModel::create(*sampler), *state, stage.get());
+        view = new PulseView(PulseViewModel::create(*sampler, gate), *state, stage.get());
         stage->column->addWidget(view);
         stage->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
@@ -456,6 +462,150 @@ TEST_F(PulseViewTest, GrabsWithDataInTwoThemes)
         ThemeContext::shared().set(day ? WeatherTheme::Clear : WeatherTheme::Storm, day);
         settle();
         ASSERT_TRUE(test::saveGrab(*stage, day ? "pulse-day" : "pulse-night"));
+    }
+}
+
+ProcessBlock process(qint64 pid, const QString &name, double cpu, qint64 memory,
+                     const QString &command = {})
+{
+    ProcessBlock p;
+    p.pid = pid;
+    p.name = name;
+    p.cpu = cpu;
+    p.memory_bytes = memory;
+    if (!command.isEmpty()) {
+        p.command = command;
+    }
+    return p;
+}
+
+TEST_F(PulseViewTest, TheProcessTableListsFiltersAndSortsTheSamplersProcesses)
+{
+    fake.processes = {process(143, "Safari", 12.5, 512000000), process(4321, "kernel_task", 30, 0),
+                      process(77, "zsh", 0.4, 6000000)};
+    open();
+    ASSERT_TRUE(waitPasses(1));
+    PulseProcessTable *table = view->processTable();
+    EXPECT_EQ(table->countText(), "(3)");
+    EXPECT_EQ(table->emptyText(), "");
+    EXPECT_EQ(view->findChild<QAbstractButton *>("pulse-column-% CPU")->text(), "% CPU ↓");
+    EXPECT_EQ(table->filter()->placeholderText(), "Filter apps & services");
+
+    QTest::keyClicks(table->filter(), "43");
+    EXPECT_EQ(view->search(), "43");
+    ASSERT_EQ(table->rows().size(), 2);
+    EXPECT_EQ(table->countText(), "(2)");
+    table->filter()->clear();
+    QTest::keyClicks(table->filter(), "nothing");
+    EXPECT_TRUE(table->rows().isEmpty());
+    EXPECT_EQ(table->emptyText(), "No matching processes");
+    table->filter()->selectAll();
+    QTest::keyClick(table->filter(), Qt::Key_Backspace);
+    EXPECT_EQ(table->rows().size(), 3);
+
+    view->findChild<QAbstractButton *>("pulse-column-NAME")->click();
+    EXPECT_EQ(view->order(), "NAME");
+    EXPECT_FALSE(view->descending());
+    EXPECT_EQ(view->findChild<QAbstractButton *>("pulse-column-NAME")->text(), "NAME ↑");
+    EXPECT_EQ(view->findChild<QAbstractButton *>("pulse-column-% CPU")->text(), "% CPU");
+    EXPECT_EQ(table->rows().first().name, "kernel_task");
+    view->findChild<QAbstractButton *>("pulse-column-MEM")->click();
+    EXPECT_TRUE(view->descending());
+    EXPECT_EQ(table->rows().first().pid, 143);
+    EXPECT_EQ(view->findChild<QLabel *>("pulse-column-PWR")->toolTip(),
+              "Per-process power unavailable");
+
+    fake.processes = {};
+    fake.advance(2);
+    ASSERT_TRUE(test::passOnce(*sampler, 30000));
+    settle();
+    EXPECT_EQ(table->countText(), "(0)");
+    EXPECT_EQ(table->emptyText(), "No process data");
+}
+
+TEST_F(PulseViewTest, ARowTapOpensTheSheetWithQuitOnlyForAnotherOfTheUsersProcesses)
+{
+    const qint64 own = QCoreApplication::applicationPid();
+    fake.processes = {process(own, "kelvo_features_tests", 3, 90000000, "kelvo_features_tests"),
+                      process(1, "init", 0, 1000000, "/sbin/init")};
+    open();
+    ASSERT_TRUE(waitPasses(1));
+    PulseProcessTable *table = view->processTable();
+    ASSERT_EQ(table->rows().size(), 2);
+
+    for (int row = 0; row < 2; ++row) {
+        QListView *list = table->list();
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        ASSERT_TRUE(view->sheet());
+        EXPECT_EQ(view->model()->detail()->pid, table->rows()[row].pid);
+        EXPECT_FALSE(view->sheet()->quitButton()->isEnabled());
+        if (row == 0) {
+            EXPECT_TRUE(view->model()->selectedStart()) << "Kelvo has an identity";
+        } else {
+            EXPECT_FALSE(view->model()->selectedStart()) << "pid 1 has none";
+        }
+        view->sheet()->closeButton()->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(view->model()->detail());
+        EXPECT_FALSE(view->sheet());
+    }
+}
+
+TEST_F(PulseViewTest, QuitFromTheSheetSignalsOnlyAProcessStillInTheLiveList)
+{
+    QProcess child;
+    child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const ProcessBlock sleeper = process(child.processId(), "sleep", 0.1, 800000, "sleep 30");
+    fake.processes = {sleeper};
+    open();
+    ASSERT_TRUE(waitPasses(1));
+
+    // Frozen with the child listed; the live list loses it.
+    view->setLive(false);
+    fake.processes = {};
+    ASSERT_TRUE(test::passOnce(*sampler, 30000));
+    settle();
+    ASSERT_EQ(view->processTable()->rows().size(), 1);
+    view->tapRow(view->processTable()->rows().first());
+    ASSERT_TRUE(view->sheet());
+    ASSERT_TRUE(view->sheet()->quitButton()->isEnabled());
+    view->sheet()->quitButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->sheet());
+    EXPECT_FALSE(view->model()->detail());
+    EXPECT_FALSE(child.waitForFinished(300));
+
+    // Live again with the child listed: Quit reaches it.
+    view->setLive(true);
+    fake.processes = {sleeper};
+    ASSERT_TRUE(test::passOnce(*sampler, 30000));
+    settle();
+    view->tapRow(view->processTable()->rows().first());
+    view->sheet()->quitButton()->click();
+    ASSERT_TRUE(child.waitForFinished(5000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+}
+
+TEST_F(PulseViewTest, GrabsOfTheTableAndTheSheet)
+{
+    fake.processes = {
+        process(143, "Safari", 12.5, 512000000, "/Applications/Safari.app/Contents/MacOS/Safari"),
+        process(4321, "kernel_task", 250, 0), process(77, "zsh", -1, 6000000),
+        process(912, "Google Chrome Helper (Renderer) with a very long name", 48.2, 1234567890)};
+    for (const bool day : {true, false}) {
+        ThemeContext::shared().set(day ? WeatherTheme::Clear : WeatherTheme::Storm, day);
+        open();
+        ASSERT_TRUE(waitPasses(day ? 1 : 2));
+        ASSERT_TRUE(test::saveGrab(*stage, day ? "pulse-table-day" : "pulse-table-night"));
+        view->tapRow(view->processTable()->rows().first());
+        ASSERT_TRUE(view->sheet());
+        QApplication::processEvents();
+        ASSERT_TRUE(test::saveGrab(*view->sheet(), day ? "pulse-sheet-day" : "pulse-sheet-night"));
+        view->sheet()->closeButton()->click();
+        delete view;
+        view = nullptr;
     }
 }
 
