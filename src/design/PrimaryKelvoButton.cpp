@@ -49,55 +49,79 @@ void PrimaryKelvoButton::setSystemImage(const QString &name)
 
 QColor PrimaryKelvoButton::labelColor() const
 {
+    return labelColor(isEnabled());
+}
+
+QColor PrimaryKelvoButton::labelColor(bool enabled)
+{
     const KelvoThemePalette palette = ThemeContext::shared().palette();
-    if (!isEnabled())
+    if (!enabled)
         return palette.secondaryInk;
     return palette.dark() ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QColor PrimaryKelvoButton::capsuleColor() const
 {
-    if (!isEnabled())
+    return capsuleColor(isEnabled());
+}
+
+QColor PrimaryKelvoButton::capsuleColor(bool enabled)
+{
+    if (!enabled)
         return Shapes::withOpacity(kSystemGray, 0.3);
     return ThemeContext::shared().palette().accent;
 }
 
 QSize PrimaryKelvoButton::sizeHint() const
 {
+    return sizeFor(text(), m_systemImage);
+}
+
+QSize PrimaryKelvoButton::sizeFor(const QString &title, const QString &systemImage)
+{
     const QFontMetricsF fm(titleFont());
-    const qreal symbol = Symbols::width(m_systemImage, kFontSize);
-    const qreal label = (symbol > 0 ? symbol + kSymbolGap : 0) + fm.horizontalAdvance(text());
+    const qreal symbol = Symbols::width(systemImage, kFontSize);
+    const qreal label = (symbol > 0 ? symbol + kSymbolGap : 0) + fm.horizontalAdvance(title);
     return {int(std::ceil(label + 2 * kPaddingX)), int(std::ceil(fm.height() + 2 * kPaddingY))};
 }
 
 void PrimaryKelvoButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    paint(p, QRectF(rect()), text(), m_systemImage, isEnabled(), isDown());
+    if (hasFocus() && m_keyboardFocus) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen ring(Shapes::withOpacity(ThemeContext::shared().palette().accent, 0.5), 2);
+        p.strokePath(Shapes::capsule(QRectF(rect()).adjusted(1, 1, -1, -1)), ring);
+    }
+}
+
+void PrimaryKelvoButton::paint(QPainter &p, const QRectF &rect, const QString &title,
+                               const QString &systemImage, bool enabled, bool down)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     // A pressed plain button dims, as the platform's plain style does.
-    if (isDown())
-        p.setOpacity(0.75);
-    p.fillPath(Shapes::capsule(QRectF(rect())), capsuleColor());
+    if (down)
+        p.setOpacity(p.opacity() * 0.75);
+    p.fillPath(Shapes::capsule(rect), capsuleColor(enabled));
 
     const QFont font = titleFont();
     const QFontMetricsF fm(font);
-    const qreal symbol = Symbols::width(m_systemImage, kFontSize);
-    const qreal labelWidth = (symbol > 0 ? symbol + kSymbolGap : 0) + fm.horizontalAdvance(text());
-    qreal x = (width() - labelWidth) / 2;
-    const QColor color = labelColor();
+    const qreal symbol = Symbols::width(systemImage, kFontSize);
+    const qreal labelWidth = (symbol > 0 ? symbol + kSymbolGap : 0) + fm.horizontalAdvance(title);
+    qreal x = rect.left() + (rect.width() - labelWidth) / 2;
+    const QColor color = labelColor(enabled);
     if (symbol > 0) {
-        Symbols::paint(p, QRectF(x, 0, symbol, height()), m_systemImage, color, kFontSize);
+        Symbols::paint(p, QRectF(x, rect.top(), symbol, rect.height()), systemImage, color,
+                       kFontSize);
         x += symbol + kSymbolGap;
     }
     p.setFont(font);
     p.setPen(color);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-
-    if (hasFocus() && m_keyboardFocus) {
-        QPen ring(Shapes::withOpacity(ThemeContext::shared().palette().accent, 0.5), 2);
-        p.setOpacity(1);
-        p.strokePath(Shapes::capsule(QRectF(rect()).adjusted(1, 1, -1, -1)), ring);
-    }
+    p.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.restore();
 }
 
 void PrimaryKelvoButton::changeEvent(QEvent *event)

@@ -32,6 +32,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The same button drawn into `rect` without a widget (rows of a list paint their buttons).
+    static void paint(QPainter &painter, const QRectF &rect, const QString &title,
+                      const QString &systemImage, bool enabled, bool down);
+    static QSize sizeFor(const QString &title, const QString &systemImage);
+    static QColor labelColor(bool enabled);
+    static QColor capsuleColor(bool enabled);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void focusInEvent(QFocusEvent *event) override;

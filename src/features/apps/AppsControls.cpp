@@ -4,6 +4,7 @@
 #include "design/KelvoMenuStyle.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
+#include "design/TabularDigits.h"
 #include "design/TextStyle.h"
 #include "design/ThemeContext.h"
 
@@ -347,6 +348,37 @@ void AppsPicker::paintEvent(QPaintEvent *)
                m_value);
     Symbols::paint(p, QRectF(bezel.right() - 20, bezel.top(), 16, bezel.height()),
                    QStringLiteral("chevron.up.chevron.down"), palette.ink, 9);
+}
+
+// --- percentage ---
+
+AppsPercentText::AppsPercentText(const QFont &font, QWidget *parent) : QWidget(parent), m_font(font)
+{
+    followTheme(this);
+}
+
+void AppsPercentText::setText(const QString &text)
+{
+    if (text != m_text) {
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+}
+
+QSize AppsPercentText::sizeHint() const
+{
+    const QFontMetricsF fm(m_font);
+    return {int(std::ceil(TabularDigits::width(fm, m_text))) + 2, int(std::ceil(fm.height()))};
+}
+
+void AppsPercentText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(m_font);
+    p.setPen(ThemeContext::shared().palette().ink);
+    TabularDigits::draw(p, QRectF(rect()), Qt::AlignRight, m_text);
 }
 
 } // namespace kelvo

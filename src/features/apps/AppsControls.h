@@ -129,4 +129,22 @@ private:
     QString m_value;
 };
 
+// A number in monospaced digits (a percentage that counts up), right-aligned, in the ink.
+class AppsPercentText : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AppsPercentText(const QFont &font, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QFont m_font;
+    QString m_text;
+};
+
 } // namespace kelvo

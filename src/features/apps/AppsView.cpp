@@ -2,8 +2,10 @@
 
 #include "core/models/ByteFormatting.h"
 #include "core/models/LocalizedOrder.h"
+#include "core/models/TextLines.h"
 #include "core/permissions/PermissionsHelper.h"
 #include "core/services/UpdateChecker.h"
+#include "core/services/WebServiceAddress.h"
 #include "design/ActivitySpinner.h"
 #include "design/BorderedButton.h"
 #include "design/DiskPermissionAction.h"
@@ -18,6 +20,7 @@
 #include "features/apps/AppsControls.h"
 #include "features/apps/AppsStartupPane.h"
 #include "features/apps/AppsUninstallPane.h"
+#include "features/apps/AppsUpdatesPane.h"
 #include "features/apps/LoginAppDialog.h"
 #include "platform/AppActivation.h"
 #include "platform/AutostartLoginItem.h"
@@ -28,6 +31,7 @@
 #include <QBoxLayout>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -35,6 +39,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvo {
 namespace {
@@ -42,19 +47,6 @@ namespace {
 qint64 sizeOf(const SoftwareApp &app)
 {
     return ByteFormatting::parseSizeToken(app.size.value_or(QString())).value_or(0);
-}
-
-// An empty frosted frame for a pane whose contents come later.
-QWidget *emptyFrame(const QString &name)
-{
-    auto *frame = new QWidget;
-    frame->setObjectName(name);
-    auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
-    kelvoFrostPanel(frame);
-    return holder;
 }
 
 } // namespace
@@ -118,8 +110,8 @@ AppsView::AppsView(std::shared_ptr<AppsViewModel> model, AppState &state, QWidge
     m_panes->addWidget(m_engineCard);
     m_uninstall = new AppsUninstallPane(*this);
     m_panes->addWidget(m_uninstall);
-    m_updatesPane = emptyFrame(QStringLiteral("apps-updates-pane"));
-    m_panes->addWidget(m_updatesPane);
+    m_updates = new AppsUpdatesPane(*this);
+    m_panes->addWidget(m_updates);
     m_startup = new AppsStartupPane(*this);
     m_panes->addWidget(m_startup);
     root->addWidget(m_panes, 1);
@@ -434,27 +426,28 @@ AppsView::Question AppsView::fullScanQuestion()
 
 void AppsView::fullScan()
 {
-    const Question question = fullScanQuestion();
-    bool scan = false;
-    if (m_ask) {
-        scan = m_ask(question);
-    } else {
-        // The warning alert's look; here "Scan" is the default and Escape cancels.
-        std::unique_ptr<QMessageBox> alert =
-            WarningAlert::build(question.message, question.informativeText,
-                                {question.buttons.at(1), question.buttons.at(0)}, window());
-        alert->setIcon(QMessageBox::Question);
-        for (QAbstractButton *button : alert->buttons()) {
-            if (button->text() == question.buttons.at(0)) {
-                alert->setDefaultButton(qobject_cast<QPushButton *>(button));
-            }
-        }
-        alert->exec();
-        scan = WarningAlert::proceeded(*alert);
-    }
-    if (scan) {
+    if (ask(fullScanQuestion())) {
         m_model->inspectRegistrations();
     }
+}
+
+bool AppsView::ask(const Question &question)
+{
+    if (m_ask) {
+        return m_ask(question);
+    }
+    // The warning alert's look; here the first button is the default and Escape cancels.
+    std::unique_ptr<QMessageBox> alert =
+        WarningAlert::build(question.message, question.informativeText,
+                            {question.buttons.at(1), question.buttons.at(0)}, window());
+    alert->setIcon(QMessageBox::Question);
+    for (QAbstractButton *button : alert->buttons()) {
+        if (button->text() == question.buttons.at(0)) {
+            alert->setDefaultButton(qobject_cast<QPushButton *>(button));
+        }
+    }
+    alert->exec();
+    return WarningAlert::proceeded(*alert);
 }
 
 void AppsView::openLoginItemsSettings()
@@ -670,7 +663,7 @@ void AppsView::redraw()
         m_panes->setCurrentWidget(available ? static_cast<QWidget *>(m_uninstall) : m_engineCard);
         break;
     case Pane::Updates:
-        m_panes->setCurrentWidget(m_updatesPane);
+        m_panes->setCurrentWidget(m_updates);
         break;
     case Pane::Startup:
         m_panes->setCurrentWidget(m_startup);
@@ -680,11 +673,128 @@ void AppsView::redraw()
     if (pane == Pane::Startup) {
         m_startup->refresh();
     }
+    if (pane == Pane::Updates) {
+        m_updates->refresh();
+    }
 }
 
 bool AppsView::showsEngineCard() const
 {
     return m_panes->currentWidget() == m_engineCard;
+}
+
+// --- the updates pane ---
+
+QList<AppUpdateItem> AppsView::filteredUpdates() const
+{
+    const UpdateChecker &updates = m_model->updates();
+    return filteredUpdates(updates.updates(), updates.ignored(), m_query, m_showIgnored);
+}
+
+QList<AppUpdateItem> AppsView::filteredUpdates(const QList<AppUpdateItem> &updates,
+                                               const QSet<QString> &ignored, const QString &query,
+                                               bool showIgnored)
+{
+    QList<AppUpdateItem> shown;
+    for (const AppUpdateItem &item : updates) {
+        if (matches(UpdateChecker::label(item), query) &&
+            ignored.contains(item.id) == showIgnored) {
+            shown << item;
+        }
+    }
+    return shown;
+}
+
+QString AppsView::updatesTitle(const QString &message, qsizetype shown, bool showIgnored)
+{
+    if (!message.startsWith(QLatin1String("Updates available"))) {
+        return message;
+    }
+    return (showIgnored ? QStringLiteral("Ignored") : QStringLiteral("Updates available")) +
+           QStringLiteral("  ·  ") + QString::number(shown);
+}
+
+QList<InstalledUpdates::App> AppsView::installedRows(const QList<InstalledUpdates::App> &installed,
+                                                     const QList<AppUpdateItem> &updates,
+                                                     const QString &query)
+{
+    QList<InstalledUpdates::App> rows;
+    for (const InstalledUpdates::App &app : installed) {
+        const bool pending =
+            std::any_of(updates.cbegin(), updates.cend(),
+                        [&](const AppUpdateItem &item) { return item.appPath == app.path; });
+        if (!pending && matches(app.name, query)) {
+            rows << app;
+        }
+    }
+    return rows;
+}
+
+QString AppsView::installedMark(const InstalledUpdates::App &app)
+{
+    if (app.store) {
+        return QStringLiteral(" · App Store");
+    }
+    return InstalledUpdates::token(app.id) ? QString() : QStringLiteral(" · Check in app");
+}
+
+int AppsView::resultBoxHeight(const QString &result)
+{
+    return TextLines::containsLineBreak(result) ? 76 : 36;
+}
+
+QString AppsView::percentText(double fraction)
+{
+    const QLocale locale;
+    return locale.toString(std::round(std::clamp(fraction, 0.0, 1.0) * 100), 'f', 0) +
+           locale.percent();
+}
+
+AppsView::Question AppsView::updateQuestion(const QList<AppUpdateItem> &items)
+{
+    QStringList lines;
+    for (const AppUpdateItem &item : items) {
+        lines << UpdateChecker::label(item) + QStringLiteral("  ") + item.version +
+                     QStringLiteral(" → ") + item.latest;
+    }
+    const QString message =
+        items.size() == 1
+            ? QStringLiteral("Update ") + UpdateChecker::label(items.first()) + QLatin1Char('?')
+            : QStringLiteral("Update %1 items?").arg(items.size());
+    return {
+        message,
+        lines.join(QLatin1Char('\n')) +
+            QStringLiteral("\n\nQuit the listed apps first. Kelvo skips open apps during direct "
+                           "installs. Homebrew may also update dependencies."),
+        {QStringLiteral("Update"), QStringLiteral("Cancel")}};
+}
+
+void AppsView::update(const QList<AppUpdateItem> &items)
+{
+    UpdateChecker &updates = m_model->updates();
+    if (updates.busy() || items.isEmpty()) {
+        return;
+    }
+    if (!ask(updateQuestion(items))) {
+        return;
+    }
+    // The shared checker carries the install on; the screen may go meanwhile.
+    updates.install(items);
+}
+
+void AppsView::openAppStoreUpdates()
+{
+    Workspace::shared().openUrl(QUrl(QStringLiteral("macappstore://showUpdatesPage")));
+}
+
+void AppsView::openHomebrewGuide()
+{
+    const std::optional<QUrl> base = WebServiceAddress::base(
+        QString::fromLatin1(kHomebrewGuideKey), QString::fromLatin1(kHomebrewGuideDefault));
+    if (base) {
+        Workspace::shared().openUrl(
+            WebServiceAddress::withPath(*base, QStringLiteral("/Installation")));
+    }
 }
 
 // --- shared by the list panes ---

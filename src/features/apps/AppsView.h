@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/InstalledUpdates.h"
 #include "features/apps/AppsViewModel.h"
 
 #include <QIcon>
@@ -22,6 +23,7 @@ class AppsPicker;
 class AppsSearchField;
 class AppsTextButton;
 class AppsStartupPane;
+class AppsUpdatesPane;
 class AppsUninstallPane;
 class BorderedButton;
 class ClampedLabel;
@@ -118,6 +120,37 @@ public:
     // "Installed Apps  42 apps · 1.2 GB".
     static QString summaryText(const QList<SoftwareApp> &apps);
 
+    // --- the updates pane ---
+    static constexpr const char *kHomebrewGuideKey = "kelvo.updates.homebrewGuideAddress";
+    static constexpr const char *kHomebrewGuideDefault = "https://docs.brew.sh";
+    // The updates the list shows: the display name contains the query, and ignored exactly in
+    // ignored mode.
+    QList<AppUpdateItem> filteredUpdates() const;
+    static QList<AppUpdateItem> filteredUpdates(const QList<AppUpdateItem> &updates,
+                                                const QSet<QString> &ignored, const QString &query,
+                                                bool showIgnored);
+    // The checker's success message recounted for the list ("Updates available  ·  3", or
+    // "Ignored  ·  2"); any other message as it is.
+    static QString updatesTitle(const QString &message, qsizetype shown, bool showIgnored);
+    // The installed apps the query keeps that no update (ignored ones too) names by path.
+    static QList<InstalledUpdates::App> installedRows(const QList<InstalledUpdates::App> &installed,
+                                                      const QList<AppUpdateItem> &updates,
+                                                      const QString &query);
+    // " · App Store", nothing for an app the catalogue looks up, else " · Check in app".
+    static QString installedMark(const InstalledUpdates::App &app);
+    // The result box's height: 76 with a line break in the result, else 36.
+    static int resultBoxHeight(const QString &result);
+    // A fraction as a percentage in the user's locale, no decimals.
+    static QString percentText(double fraction);
+    // The install confirmation for these updates.
+    static Question updateQuestion(const QList<AppUpdateItem> &items);
+    // Asks, then installs the updates through the checker; nothing while it is busy or for an
+    // empty list. The install goes on when the screen goes.
+    void update(const QList<AppUpdateItem> &items);
+    // The App Store's updates page; Homebrew's installation guide (a setting).
+    static void openAppStoreUpdates();
+    static void openHomebrewGuide();
+
     // --- shared by the list panes ---
     // True for an empty query; else whether the text contains it, letter case ignored.
     bool matches(const QString &text) const { return matches(text, m_query); }
@@ -150,6 +183,7 @@ public:
     bool showsEngineCard() const;
     AppsUninstallPane *uninstallPane() const { return m_uninstall; }
     AppsStartupPane *startupPane() const { return m_startup; }
+    AppsUpdatesPane *updatesPane() const { return m_updates; }
 
     // Redraws from the model at once (changes are otherwise gathered into one redraw).
     void refreshNow();
@@ -166,6 +200,7 @@ private:
     void takeRequests();
     void appActivated();
     void refreshUpdates();
+    bool ask(const Question &question);
     bool askRemoval(const AppsViewModel::RemovalAlert &alert);
 
     std::shared_ptr<AppsViewModel> m_model;
@@ -211,7 +246,7 @@ private:
     QStackedWidget *m_panes = nullptr;
     EmptyEngineCard *m_engineCard = nullptr;
     AppsUninstallPane *m_uninstall = nullptr;
-    QWidget *m_updatesPane = nullptr;
+    AppsUpdatesPane *m_updates = nullptr;
     AppsStartupPane *m_startup = nullptr;
 };
 
