@@ -3,13 +3,14 @@
 #include "core/models/TextLines.h"
 #include "design/PlainToolTip.h"
 #include "design/Fonts.h"
+#include "design/PlainToolTip.h"
+#include "design/ScreenScroll.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 #include "features/apps/AppIcon.h"
 #include "features/apps/AppsView.h"
 #include "features/apps/AppsViewModel.h"
-#include "features/sweep/SweepControls.h"
 
 #include <QAbstractListModel>
 #include <QHelpEvent>

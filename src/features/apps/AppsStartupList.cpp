@@ -4,13 +4,14 @@
 #include "design/PlainToolTip.h"
 #include "design/BorderedButton.h"
 #include "design/KelvoSwitch.h"
+#include "design/PlainToolTip.h"
+#include "design/ScreenScroll.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/TextStyle.h"
 #include "design/ThemeContext.h"
 #include "features/apps/AppsRows.h"
 #include "features/apps/AppsView.h"
-#include "features/sweep/SweepControls.h"
 
 #include <QAbstractListModel>
 #include <QCoreApplication>

@@ -8,6 +8,8 @@
 #include "design/BorderedButton.h"
 #include "design/Fonts.h"
 #include "design/KelvoFrostPanelBackground.h"
+#include "design/PlainToolTip.h"
+#include "design/ScreenScroll.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/TextStyle.h"

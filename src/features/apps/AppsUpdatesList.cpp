@@ -5,6 +5,7 @@
 #include "design/BorderedButton.h"
 #include "design/LinearProgressBar.h"
 #include "design/PrimaryKelvoButton.h"
+#include "design/ScreenScroll.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/TextStyle.h"
@@ -13,7 +14,6 @@
 #include "features/apps/AppsControls.h"
 #include "features/apps/AppsRows.h"
 #include "features/apps/AppsView.h"
-#include "features/sweep/SweepControls.h"
 
 #include <QAbstractListModel>
 #include <QBoxLayout>

@@ -6,10 +6,10 @@
 #include "design/KelvoFrostPanelBackground.h"
 #include "design/LinearProgressBar.h"
 #include "design/PrimaryKelvoButton.h"
+#include "design/ScreenScroll.h"
 #include "design/TextStyle.h"
 #include "design/ThemedLabel.h"
 #include "features/apps/AppsControls.h"
-#include "features/sweep/SweepControls.h"
 
 #include <QBoxLayout>
 #include <QScrollArea>
