@@ -127,8 +127,9 @@ public:
         phase->setText(TextLines::singleLine(text));
         percent->setVisible(fraction.has_value());
         percent->setText(fraction ? AppsView::percentText(*fraction) : QString());
-        bar->setIndeterminate(!fraction);
+        // A value ends the sweep, so the sweep is set after it.
         bar->setValue(fraction.value_or(0));
+        bar->setIndeterminate(!fraction);
         // The percentage came or went: lay the line out again at once.
         layout()->activate();
     }

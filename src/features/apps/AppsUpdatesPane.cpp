@@ -214,8 +214,9 @@ void AppsUpdatesPane::refresh()
     m_resultBox->setVisible(!installing && !updates.result().isEmpty());
     if (installing) {
         m_bannerResult->setText(updates.result());
-        m_bannerBar->setIndeterminate(!updates.fraction());
+        // A value ends the sweep, so the sweep is set after it.
         m_bannerBar->setValue(updates.fraction().value_or(0));
+        m_bannerBar->setIndeterminate(!updates.fraction());
         m_bannerPhase->setText(updates.phase());
         m_bannerPercent->setVisible(updates.fraction().has_value());
         static_cast<AppsPercentText *>(m_bannerPercent)

@@ -437,6 +437,9 @@ TEST_F(AppsUpdatesPaneTest, ConfirmInstallAndProgress)
     EXPECT_EQ(child<QLabel>("apps-updates-banner-result")->text(), "Updating Arc · 1 of 2");
     EXPECT_FALSE(shown("apps-updates-banner-percent"));
     EXPECT_EQ(child<QLabel>("apps-updates-banner-phase")->text(), "Starting");
+    EXPECT_TRUE(
+        child<QWidget>("apps-updates-banner")->findChild<LinearProgressBar *>()->isIndeterminate());
+    EXPECT_TRUE(list()->progressBlock()->findChild<LinearProgressBar *>()->isIndeterminate());
     EXPECT_EQ(list()->trailingFor(available.at(0)), Trailing::Progress);
     EXPECT_EQ(list()->trailingFor(available.at(1)), Trailing::Update) << "progress on one row";
     EXPECT_TRUE(list()->progressBlock()->isVisible());
@@ -453,6 +456,8 @@ TEST_F(AppsUpdatesPaneTest, ConfirmInstallAndProgress)
     reports("Downloading", 0.4);
     settle();
     EXPECT_TRUE(shown("apps-updates-banner-percent"));
+    EXPECT_FALSE(
+        child<QWidget>("apps-updates-banner")->findChild<LinearProgressBar *>()->isIndeterminate());
     EXPECT_EQ(child<AppsPercentText>("apps-updates-banner-percent")->text(),
               AppsView::percentText(0.4));
     EXPECT_EQ(list()->progressBlock()->findChild<AppsPercentText *>()->text(),
