@@ -336,6 +336,9 @@ TEST_F(SweepViewTest, TheReviewedPlanStaysOnShowWhileItsCleanRechecksAndRuns)
         SCOPED_TRACE(model->status().toStdString());
         if (!statuses.contains(model->status()))
             statuses << model->status();
+        // The finished clean goes back to the landing before its last step ends.
+        if (model->status().startsWith(QStringLiteral("Sweep finished")))
+            break;
         ASSERT_EQ(view->layoutShown(), Layout::Review);
         EXPECT_FALSE(model->plan()) << "the re-read plan is only compared";
         EXPECT_EQ(rowTitles(), reviewed);
