@@ -69,7 +69,7 @@ void KelvoApp::launch()
             return false;
         }
         QMessageBox box(QMessageBox::Information, QStringLiteral("Kelvo"), message,
-                        QMessageBox::NoButton, parent);
+                        QMessageBox::NoButton, parent ? parent : QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton *download =
             box.addButton(QString::fromUtf8(KelvoReleases::kDownloadButton), QMessageBox::AcceptRole);
