@@ -22,14 +22,15 @@ MetricSparkline::Series series()
     return samples;
 }
 
-// One frame: the shapes worked out and painted into an image of the graph's size.
+// One frame: the shapes worked out and painted into an image of the graph's size, at one
+// and two device pixels per point.
 void SparklineFrame(benchmark::State &state)
 {
     const auto style = MetricGraphStyle::allCases().at(state.range(0));
     const QSize size(int(state.range(1)), int(state.range(2)));
     const MetricSparkline::Series samples = series();
-    QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+    QImage image(size * int(state.range(3)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(qreal(state.range(3)));
     for (auto _ : state) {
         image.fill(Qt::transparent);
         QPainter p(&image);
@@ -44,8 +45,10 @@ void SparklineFrame(benchmark::State &state)
 void frameArguments(benchmark::internal::Benchmark *b)
 {
     for (int style = 0; style < 11; ++style) {
-        b->Args({style, 148, 24});
-        b->Args({style, 240, 32});
+        for (const int dpr : {1, 2}) {
+            b->Args({style, 148, 24, dpr});
+            b->Args({style, 240, 32, dpr});
+        }
     }
 }
 

@@ -211,7 +211,16 @@ void KelvoAppDelegate::openPanel()
     }
 
     QPointer<KelvoAppDelegate> self(this);
-    auto *content = new MenuBarView(*m_services.state, *m_services.gate, [self] {
+    MenuBarView::Services view;
+    view.state = m_services.state;
+    view.gate = m_services.gate;
+    view.releases = m_services.releases;
+    view.metrics = &m_services.state->metrics();
+    view.log = &m_services.state->operationLog();
+    view.awake = &ScreenKeepAlive::observer();
+    view.showMainWindow = m_services.showMainWindow;
+    view.now = m_services.clock;
+    auto *content = new MenuBarView(view, [self] {
         if (self) {
             self->closePanel();
         }
@@ -224,8 +233,7 @@ void KelvoAppDelegate::openPanel()
         m_panel->setGeometry(PanelGeometry::frame(QRectF(anchor), *place).toRect());
     }
 
-    m_services.gate->setMenuPanelOpen(true);
-    m_services.gate->recompute();
+    // The panel's content opens the render gate's input as it appears.
     m_panel->show();
     m_panel->raise();
 }

@@ -3,6 +3,7 @@
 #include "design/Shapes.h"
 #include "design/ThemeContext.h"
 
+#include <QLineF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QtMath>
@@ -66,6 +67,38 @@ QPainterPath arc(QPointF centre, qreal radius, qreal from, qreal sweep)
     path.arcMoveTo(box, -from);
     path.arcTo(box, -from, -sweep);
     return path;
+}
+
+// The pieces of `line` that a dash pattern of `on` points drawn, `off` left out, starting with
+// a dash, covers. Cut here rather than by the pen: Qt's dashing stroker costs several times a
+// plain stroke, and this graph is drawn eight times a pass.
+void addDashes(QPainterPath &out, const QPolygonF &line, qreal on, qreal off)
+{
+    const qreal period = on + off;
+    qreal phase = 0; // distance into the current period
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QPointF a = line.at(i - 1);
+        const QPointF b = line.at(i);
+        const qreal length = QLineF(a, b).length();
+        qreal at = 0;
+        while (at < length) {
+            const bool drawing = phase < on;
+            const qreal step = std::min(length - at, (drawing ? on : period) - phase);
+            if (drawing) {
+                const QPointF from = a + (b - a) * (at / length);
+                const QPointF to = a + (b - a) * ((at + step) / length);
+                // A dash that goes on round a corner continues its own subpath.
+                const bool continuing = at == 0 && i > 1 && phase > 0;
+                if (!continuing)
+                    out.moveTo(from);
+                out.lineTo(to);
+            }
+            at += step;
+            phase += step;
+            if (phase >= period)
+                phase -= period;
+        }
+    }
 }
 
 void dial(MetricSparkline::Drawing &out, MetricGraphStyle style, const QColor &accent,
@@ -143,7 +176,7 @@ MetricSparkline::Drawing MetricSparkline::shapes(MetricGraphStyle style, const Q
     auto y = [&](double v) { return (h - 2) - std::max(v, 0.0) * (h - 4) / s.plot; };
 
     QPainterPath line;
-    QPainterPath average;
+    QList<QPolygonF> average; // one polyline per run
     QLinearGradient shade(0, 0, 0, h);
     shade.setColorAt(0, Shapes::withOpacity(accent, 0.48));
     shade.setColorAt(1, Shapes::withOpacity(accent, 0));
@@ -184,7 +217,7 @@ MetricSparkline::Drawing MetricSparkline::shapes(MetricGraphStyle style, const Q
             inRun = true;
             mean = v;
             line.moveTo(point);
-            average.moveTo(point);
+            average.append(QPolygonF{point});
             out.append(filled(Role::StartDot, circle(point, 3), accent));
         } else {
             mean = 0.25 * v + 0.75 * mean;
@@ -210,7 +243,7 @@ MetricSparkline::Drawing MetricSparkline::shapes(MetricGraphStyle style, const Q
                 break;
             case MetricGraphStyle::Dual:
                 line.lineTo(point);
-                average.lineTo(point.x(), y(mean));
+                average.last().append(QPointF(point.x(), y(mean)));
                 break;
             default:
                 line.lineTo(point);
@@ -222,12 +255,13 @@ MetricSparkline::Drawing MetricSparkline::shapes(MetricGraphStyle style, const Q
 
     if (!line.isEmpty())
         out.append(stroked(Role::Line, line, plainPen(accent, 1.5)));
-    if (style == MetricGraphStyle::Dual && !average.isEmpty()) {
-        QPen dash = plainPen(Shapes::withOpacity(primary, 0.65), 1.3);
-        // Qt's dash lengths are in pen widths: 4 on, 2 off in points.
-        dash.setDashPattern({4 / 1.3, 2 / 1.3});
-        dash.setDashOffset(0);
-        out.append(stroked(Role::Average, average, dash));
+    if (style == MetricGraphStyle::Dual) {
+        QPainterPath dashes;
+        for (const QPolygonF &run : average)
+            addDashes(dashes, run, 4, 2);
+        if (!dashes.isEmpty())
+            out.append(stroked(Role::Average, dashes,
+                               plainPen(Shapes::withOpacity(primary, 0.65), 1.3)));
     }
     return out;
 }
@@ -237,11 +271,10 @@ void MetricSparkline::paint(QPainter &painter, const Drawing &shapes)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const Shape &shape : shapes) {
-        if (shape.stroke) {
+        if (shape.stroke)
             painter.strokePath(shape.path, shape.pen);
-        } else {
+        else
             painter.fillPath(shape.path, shape.brush);
-        }
     }
     painter.restore();
 }

@@ -26,6 +26,21 @@ QString oneLine(const QString &text)
     return line;
 }
 
+qreal boxHeight(const QFont &font, ShrinkingLabel::Box box)
+{
+    const QFontMetricsF metrics(font);
+    switch (box) {
+    case ShrinkingLabel::Box::Line:
+        break;
+    case ShrinkingLabel::Box::Glyphs:
+        return metrics.capHeight() + metrics.descent();
+    case ShrinkingLabel::Box::Capitals:
+        // A tenth of the font's size below the baseline, for a slash or a comma.
+        return metrics.capHeight() + 0.1 * font.pointSizeF() * metrics.fontDpi() / 72;
+    }
+    return metrics.height();
+}
+
 } // namespace
 
 ShrinkingLabel::ShrinkingLabel(const QString &text, const QFont &font, qreal minimumScale,
@@ -35,7 +50,7 @@ ShrinkingLabel::ShrinkingLabel(const QString &text, const QFont &font, qreal min
 {
     setAccessibleName(m_text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFixedHeight(int(std::ceil(QFontMetricsF(m_font).height())));
+    fixHeight();
     connect(&ThemeContext::shared(), &ThemeContext::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -53,7 +68,7 @@ void ShrinkingLabel::setText(const QString &text)
 void ShrinkingLabel::setFont(const QFont &font)
 {
     m_font = font;
-    setFixedHeight(int(std::ceil(QFontMetricsF(m_font).height())));
+    fixHeight();
     updateGeometry();
     update();
 }
@@ -80,6 +95,18 @@ void ShrinkingLabel::setTabularDigits(bool on)
     m_tabular = on;
     updateGeometry();
     update();
+}
+
+void ShrinkingLabel::setBox(Box box)
+{
+    m_box = box;
+    fixHeight();
+    update();
+}
+
+void ShrinkingLabel::fixHeight()
+{
+    setFixedHeight(int(std::ceil(boxHeight(m_font, m_box))));
 }
 
 void ShrinkingLabel::setPlainToolTip(const QString &text)
@@ -133,9 +160,15 @@ void ShrinkingLabel::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(scaled(f.scale));
+    const QFont font = scaled(f.scale);
+    p.setFont(font);
     p.setPen(color());
-    const QRectF box(rect());
+    const QFontMetricsF metrics(font);
+    // A box of one line whose baseline sits where this label wants it.
+    const qreal glyphs = boxHeight(font, m_box);
+    const qreal baseline = m_box == Box::Line ? (height() - metrics.height()) / 2 + metrics.ascent()
+                                              : (height() - glyphs) / 2 + metrics.capHeight();
+    const QRectF box(0, baseline - metrics.ascent(), width(), metrics.height());
     const Qt::Alignment align = (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
     if (m_tabular)
         TabularDigits::draw(p, box, align, f.text);

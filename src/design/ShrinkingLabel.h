@@ -30,6 +30,12 @@ public:
     // Shown as written, never as markup; empty for none.
     void setPlainToolTip(const QString &text);
 
+    // How tall the label is: the font's whole line (the default); only its glyphs, capitals
+    // down to descenders without the leading above them, for rows of a fixed height; or only
+    // capitals and figures with a tenth of the size to spare, for readings without descenders.
+    enum class Box { Line, Glyphs, Capitals };
+    void setBox(Box box);
+
     // What the label draws at a width: the font scale (minimumScale…1) and the text, cut
     // short only at the smallest scale.
     struct Fit
@@ -49,6 +55,7 @@ protected:
 private:
     qreal advance(const QFont &font, const QString &text) const;
     QFont scaled(qreal scale) const;
+    void fixHeight();
 
     QString m_text;
     QFont m_font;
@@ -56,6 +63,7 @@ private:
     ThemedLabel::ColorRole m_role;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_tabular = false;
+    Box m_box = Box::Line;
 };
 
 } // namespace kelvo

@@ -2,12 +2,14 @@
 
 #include "core/Concurrency.h"
 #include "core/services/KelvoRenderGate.h"
+#include "core/services/LiveHostMetrics.h"
 #include "core/services/WeatherService.h"
 #include "design/ThemeContext.h"
 #include "platform/Accessibility.h"
-#include "support/FakeLocation.h"
 #include "platform/LowPowerMode.h"
 #include "state/AppState.h"
+#include "support/FakeLocation.h"
+#include "support/FakeMetricsSources.h"
 
 #include <QSettings>
 
@@ -40,8 +42,11 @@ struct ShellState
         locationOwned->failRequests = true;
         location = locationOwned.get();
         weather = std::make_unique<WeatherService>(std::move(locationOwned));
+        metrics = std::make_unique<LiveHostMetrics>(&gate, readings.sources());
+        gate.setSampler(metrics.get());
         AppState::Services services = AppState::sharedServices();
         services.renderGate = [this]() -> KelvoRenderGate & { return gate; };
+        services.metrics = [this]() -> LiveHostMetrics & { return *metrics; };
         services.weather = [this]() -> WeatherService & { return *weather; };
         services.resolveEngine = [] { return std::optional<QString>(); };
         state = std::make_unique<AppState>(services);
@@ -64,6 +69,9 @@ struct ShellState
     KelvoRenderGate gate{&power};
     FakeLocation *location = nullptr;
     std::unique_ptr<WeatherService> weather;
+    // The panel's and Pulse's sampler, over readings the test sets.
+    FakeMetricsSources readings;
+    std::unique_ptr<LiveHostMetrics> metrics;
     std::unique_ptr<AppState> state;
 };
 

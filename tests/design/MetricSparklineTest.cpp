@@ -3,6 +3,7 @@
 #include "Grab.h"
 #include "design/ThemeContext.h"
 
+#include <QLineF>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -233,15 +234,21 @@ TEST(MetricSparkline, DualAverageIsExponentiallyWeightedAndDashed)
     const auto average = only(drawing, Role::Average);
     ASSERT_EQ(average.size(), 1);
     EXPECT_EQ(drawing.last().role, Role::Average); // on top of the line
+    // Dashes of 4 with gaps of 2 along the line from the first point to the second average.
     const QPainterPath &path = average[0].path;
-    ASSERT_EQ(path.elementCount(), 2);
-    EXPECT_DOUBLE_EQ(element(path, 1).y(), yOf(7, 8));
+    const QPointF from(2, yOf(8, 8)), to(146, yOf(7, 8));
+    const QLineF whole(from, to);
+    ASSERT_GE(path.elementCount(), 4);
+    EXPECT_EQ(element(path, 0), from);
+    EXPECT_TRUE(path.elementAt(2).isMoveTo());
+    EXPECT_NEAR(QLineF(from, element(path, 1)).length(), 4, 1e-9);
+    EXPECT_NEAR(QLineF(from, element(path, 2)).length(), 6, 1e-9);
+    EXPECT_NEAR(path.currentPosition().y(), to.y(), 1e-9); // ends on the second average, 7
+    EXPECT_EQ(path.elementCount(), 2 * int(std::ceil(whole.length() / 6)));
     const QPen &pen = average[0].pen;
     EXPECT_DOUBLE_EQ(pen.widthF(), 1.3);
     EXPECT_EQ(pen.capStyle(), Qt::FlatCap);
-    ASSERT_EQ(pen.dashPattern().size(), 2);
-    EXPECT_NEAR(pen.dashPattern()[0] * 1.3, 4, 1e-9);
-    EXPECT_NEAR(pen.dashPattern()[1] * 1.3, 2, 1e-9);
+    EXPECT_EQ(pen.joinStyle(), Qt::MiterJoin);
     EXPECT_NEAR(pen.color().alphaF(), 0.65, 0.01);
 }
 

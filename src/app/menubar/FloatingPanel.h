@@ -10,7 +10,7 @@ class FloatingPanel : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr qreal kCornerRadius = 12;
+    static constexpr qreal kCornerRadius = 16;
 
     // The panel takes `content` over and frames it at exactly the panel's size.
     explicit FloatingPanel(QWidget *content);

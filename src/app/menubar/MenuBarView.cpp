@@ -1,55 +1,208 @@
 #include "app/menubar/MenuBarView.h"
 
+#include "app/AppearancePalette.h"
+#include "app/KelvoWindowFocus.h"
+#include "app/menubar/MenuBarReadings.h"
+#include "app/menubar/MetricCard.h"
+#include "app/menubar/PanelChip.h"
+#include "app/menubar/PanelGlass.h"
+#include "app/menubar/PanelIconButton.h"
+#include "app/menubar/PanelSymbol.h"
+#include "app/menubar/PanelUpdateBanner.h"
+#include "core/models/HistoryGraphInput.h"
+#include "core/safety/OperationLogStore.h"
+#include "core/services/KelvoReleases.h"
+#include "core/services/KelvoRenderGate.h"
+#include "core/services/LiveHostMetrics.h"
+#include "core/services/ScreenKeepAlive.h"
 #include "design/AtmosphereBackground.h"
+#include "design/ClampedLabel.h"
 #include "design/Fonts.h"
-#include "design/KelvoGlassCard.h"
+#include "design/KelvoMenuStyle.h"
+#include "design/PlainToolTip.h"
+#include "design/Shapes.h"
+#include "design/ShrinkingLabel.h"
+#include "design/Symbols.h"
+#include "design/TextStyle.h"
 #include "design/ThemeContext.h"
-#include "design/ThemedLabel.h"
+#include "features/sweep/SweepControls.h"
 #include "state/AppState.h"
 
+#include <QActionGroup>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kelvo {
 
-MenuBarView::MenuBarView(AppState &state, KelvoRenderGate &gate, std::function<void()> dismiss,
-                         QWidget *parent)
-    : QWidget(parent), m_state(state), m_dismiss(std::move(dismiss))
+namespace {
+
+// A layer without input that paints over or under the panel's content.
+class PaintLayer : public QWidget
+{
+public:
+    using Paint = std::function<void(QPainter &, const QRectF &)>;
+    PaintLayer(Paint paint, QWidget *parent) : QWidget(parent), m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(&ThemeContext::shared(), &ThemeContext::changed, this,
+                qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        m_paint(p, QRectF(rect()));
+    }
+
+private:
+    Paint m_paint;
+};
+
+constexpr qreal kFrameRadius = 16;
+constexpr qreal kBackdropTint = 0.32;
+
+QColor greenOf(const KelvoThemePalette &p)
+{
+    return MenuBarView::green(p);
+}
+
+ShrinkingLabel *panelText(const QString &object, const QFont &font, qreal shrink,
+                          ThemedLabel::ColorRole role = &ThemedLabel::ink)
+{
+    auto *label = new ShrinkingLabel(QString(), font, shrink, std::move(role));
+    label->setObjectName(object);
+    label->setBox(ShrinkingLabel::Box::Glyphs);
+    return label;
+}
+
+QString capitalised(const QString &raw)
+{
+    return raw.isEmpty() ? raw : raw.left(1).toUpper() + raw.mid(1);
+}
+
+} // namespace
+
+MenuBarView::Services MenuBarView::sharedServices()
+{
+    Services s;
+    s.state = &AppState::shared();
+    s.gate = &KelvoRenderGate::shared();
+    s.releases = &KelvoReleases::shared();
+    s.metrics = &LiveHostMetrics::shared();
+    s.log = &OperationLogStore::shared();
+    s.awake = &ScreenKeepAlive::observer();
+    s.showMainWindow = [] { KelvoWindowFocus::showMainWindow(); };
+    s.thermalState = [] { return ThermalState::current(); };
+    s.now = [] { return QDateTime::currentDateTimeUtc(); };
+    return s;
+}
+
+QColor MenuBarView::green(const KelvoThemePalette &palette)
+{
+    return palette.dark() ? QColor::fromRgbF(0.26f, 0.92f, 0.52f)
+                          : QColor::fromRgbF(0.02f, 0.38f, 0.22f);
+}
+
+QColor MenuBarView::orange(const KelvoThemePalette &palette)
+{
+    // The system orange of the dark appearance.
+    return palette.dark() ? QColor(255, 159, 10) : QColor::fromRgbF(0.64f, 0.24f, 0.03f);
+}
+
+MenuBarView::MenuBarView(Services services, std::function<void()> dismiss, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_appState(m_services.state),
+      m_gate(m_services.gate), m_releases(m_services.releases), m_metrics(m_services.metrics),
+      m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("menu-bar-view"));
-    m_backdrop = new AtmosphereBackground(&gate, this);
-    m_backdrop->lower();
+    if (!m_services.thermalState)
+        m_services.thermalState = [] { return ThermalState::current(); };
+    if (!m_services.now)
+        m_services.now = [] { return QDateTime::currentDateTimeUtc(); };
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(14);
+    m_backdrop = new AtmosphereBackground(m_gate, this);
+    m_tint = new PaintLayer(
+        [](QPainter &p, const QRectF &r) {
+            p.fillRect(
+                r, Shapes::withOpacity(ThemeContext::shared().palette().frostTint, kBackdropTint));
+        },
+        this);
 
-    auto *header = new QHBoxLayout;
-    auto *title = new ThemedLabel(QStringLiteral("Kelvo"), Fonts::system(17, QFont::Bold));
-    auto *scene = new SymbolLabel(state.sceneSymbol(), state.sceneName(), Fonts::system(11),
-                                  &ThemedLabel::secondaryInk);
-    scene->setObjectName(QStringLiteral("panel-scene"));
-    header->addWidget(title);
-    header->addStretch(1);
-    header->addWidget(scene, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("panel-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAttribute(Qt::WA_TranslucentBackground);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    useSlimScrollBar(m_scroll);
 
-    auto *card = new KelvoGlassCard(14, this);
-    auto *message = new ThemedLabel(QStringLiteral("Live readings aren’t available yet."),
-                                    Fonts::system(13, QFont::DemiBold));
-    message->setObjectName(QStringLiteral("panel-message"));
-    message->setWordWrap(true);
-    card->setContent(message);
-    column->addWidget(card);
-    column->addStretch(1);
+    m_dashboard = new QWidget;
+    m_dashboard->setObjectName(QStringLiteral("panel-dashboard"));
+    m_dashboard->setAutoFillBackground(false);
+    m_sections = new QVBoxLayout(m_dashboard);
+    m_sections->setContentsMargins(MenuBarLayout::kPadding, MenuBarLayout::kPadding,
+                                   MenuBarLayout::kPadding, MenuBarLayout::kPadding);
 
-    connect(&m_state, &AppState::changed, this, [this, scene] {
-        scene->setSymbol(m_state.sceneSymbol());
-        scene->setText(m_state.sceneName());
+    m_sections->addWidget(buildHeader());
+
+    m_banner = new PanelUpdateBanner;
+    connect(m_banner, &QAbstractButton::clicked, this, &MenuBarView::openUpdate);
+    m_sections->addWidget(m_banner);
+
+    m_error = new ClampedLabel(QString(), Fonts::system(10), 2);
+    m_error->setObjectName(QStringLiteral("panel-error"));
+    m_sections->addWidget(m_error);
+
+    m_sections->addWidget(buildGrid());
+    m_sections->addWidget(buildBattery());
+
+    m_processes = new PanelGlass;
+    m_processes->setObjectName(QStringLiteral("panel-processes"));
+    m_processes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_sections->addWidget(m_processes, 1);
+
+    m_footer = new PanelGlass;
+    m_footer->setObjectName(QStringLiteral("panel-footer"));
+    m_sections->addWidget(m_footer);
+
+    m_scroll->setWidget(m_dashboard);
+    // The scroll area makes its widget opaque; the backdrop must show through.
+    m_dashboard->setAutoFillBackground(false);
+
+    m_border = new PaintLayer(
+        [](QPainter &p, const QRectF &r) {
+            const QPainterPath edge =
+                Shapes::continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius - 0.5);
+            p.strokePath(edge, QPen(ThemeContext::shared().palette().frostEdge, 1));
+        },
+        this);
+
+    if (m_metrics)
+        connect(m_metrics, &LiveHostMetrics::changed, this, &MenuBarView::refresh);
+    if (m_releases)
+        connect(m_releases, &KelvoReleases::changed, this, &MenuBarView::refresh);
+    if (m_appState) {
+        connect(m_appState, &AppState::changed, this, [this] {
+            applyScene();
+            refresh();
+        });
+    }
+    connect(&ThemeContext::shared(), &ThemeContext::changed, this, [this] {
         applyScene();
+        refresh();
     });
-    connect(&ThemeContext::shared(), &ThemeContext::changed, this, &MenuBarView::applyScene);
     applyScene();
+    applyLayout();
+    refresh();
 }
 
 void MenuBarView::dismiss() const
@@ -59,15 +212,316 @@ void MenuBarView::dismiss() const
     }
 }
 
+QWidget *MenuBarView::buildHeader()
+{
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("panel-header"));
+    header->setFixedHeight(int(MenuBarLayout::kHeaderHeight));
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+
+    auto *first = new QHBoxLayout;
+    first->setContentsMargins(0, 0, 0, 0);
+    first->setSpacing(8);
+    m_scene = new PanelSymbol(QString(), TextStyle::title2().pointSizeF(), &greenOf);
+    m_scene->setObjectName(QStringLiteral("panel-scene"));
+    m_score = panelText(QStringLiteral("panel-score"), Fonts::system(32, QFont::Bold), 1);
+    m_score->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_score->setBox(ShrinkingLabel::Box::Capitals);
+    m_stateText = panelText(QStringLiteral("panel-state"), TextStyle::callout(QFont::Bold), 0.7);
+    m_stateText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_scoreGraph = new MetricSparkline(MetricGraphStyle::Area, QColor(), {}, true);
+    m_scoreGraph->setObjectName(QStringLiteral("panel-score-graph"));
+    m_scoreGraph->setFixedSize(61, 22);
+    auto *pulse =
+        new PanelIconButton(QStringLiteral("arrow.up.right.square"), QStringLiteral("Open Pulse"));
+    pulse->setObjectName(QStringLiteral("panel-open-pulse"));
+    connect(pulse, &QAbstractButton::clicked, this, &MenuBarView::openPulse);
+    first->addWidget(m_scene, 0, Qt::AlignVCenter);
+    first->addWidget(m_score, 0, Qt::AlignVCenter);
+    first->addWidget(m_stateText, 0, Qt::AlignVCenter);
+    first->addStretch(1);
+    first->addSpacing(1);
+    first->addWidget(m_scoreGraph, 0, Qt::AlignVCenter);
+    first->addWidget(pulse, 0, Qt::AlignVCenter);
+    column->addLayout(first, 1);
+
+    auto *second = new QHBoxLayout;
+    second->setContentsMargins(0, 0, 0, 0);
+    second->setSpacing(4);
+    for (int i = 0; i < 4; ++i) {
+        auto *chip = new PanelChip;
+        chip->setObjectName(QStringLiteral("panel-chip-%1").arg(i));
+        m_chips.append(chip);
+        second->addWidget(chip);
+    }
+    second->addStretch(1);
+    m_graphStyleButton = new PanelIconButton(QStringLiteral("chart.xyaxis.line"),
+                                             QStringLiteral("Graph style"), 13, QSize(22, 20));
+    m_graphStyleButton->setObjectName(QStringLiteral("panel-graph-style"));
+    connect(m_graphStyleButton, &QAbstractButton::clicked, this, [this] {
+        QMenu *menu = graphStyleMenu();
+        menu->adjustSize();
+        const QPoint below = m_graphStyleButton->mapToGlobal(
+            QPoint(m_graphStyleButton->width(), m_graphStyleButton->height() + 2));
+        menu->popup(below - QPoint(menu->sizeHint().width(), 0));
+    });
+    second->addWidget(m_graphStyleButton);
+    column->addLayout(second);
+    return header;
+}
+
+QMenu *MenuBarView::graphStyleMenu()
+{
+    if (!m_graphStyleMenu) {
+        m_graphStyleMenu = new QMenu(this);
+        m_graphStyleMenu->setObjectName(QStringLiteral("panel-graph-style-menu"));
+        m_graphStyleMenu->setTitle(QStringLiteral("Graph style"));
+        KelvoMenuStyle::apply(m_graphStyleMenu);
+        auto *group = new QActionGroup(m_graphStyleMenu);
+        group->setExclusive(true);
+        for (const MetricGraphStyle style : MetricGraphStyle::allCases()) {
+            QAction *item = m_graphStyleMenu->addAction(capitalised(style.rawValue()));
+            item->setObjectName(QStringLiteral("graph-style-") + style.rawValue());
+            item->setCheckable(true);
+            item->setData(style.rawValue());
+            group->addAction(item);
+            connect(item, &QAction::triggered, this, [this, style] {
+                if (m_appState)
+                    m_appState->setGraphStyle(style);
+            });
+        }
+    }
+    // The symbols in the menu's appearance and the check on the chosen style.
+    const QPalette appearance = AppearancePalette::forTheme(ThemeContext::shared().palette());
+    m_graphStyleMenu->setPalette(appearance);
+    const QColor iconColor = appearance.color(QPalette::Active, QPalette::Text);
+    const MetricGraphStyle chosen =
+        m_appState ? m_appState->graphStyle() : MetricGraphStyle::Area;
+    for (QAction *item : m_graphStyleMenu->actions()) {
+        const auto style = MetricGraphStyle::fromRawValue(item->data().toString());
+        if (!style)
+            continue;
+        item->setIcon(Symbols::icon(style->symbol(), iconColor));
+        item->setChecked(*style == chosen);
+    }
+    return m_graphStyleMenu;
+}
+
+QWidget *MenuBarView::buildGrid()
+{
+    m_grid = new QWidget;
+    m_grid->setObjectName(QStringLiteral("panel-grid"));
+    m_gridLayout = new QGridLayout(m_grid);
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout->setHorizontalSpacing(8);
+    const char *names[] = {"cpu", "gpu", "memory", "disk", "network", "thermal"};
+    for (int i = 0; i < 6; ++i) {
+        auto *card = new MetricCard;
+        card->setObjectName(QStringLiteral("panel-card-") + QLatin1String(names[i]));
+        m_cards.append(card);
+        m_gridLayout->addWidget(card, i / 2, i % 2);
+    }
+    for (int row = 0; row < 3; ++row)
+        m_gridLayout->setRowStretch(row, 1);
+    m_gridLayout->setColumnStretch(0, 1);
+    m_gridLayout->setColumnStretch(1, 1);
+    return m_grid;
+}
+
+QWidget *MenuBarView::buildBattery()
+{
+    m_battery = new PanelGlass;
+    m_battery->setObjectName(QStringLiteral("panel-battery"));
+    auto *column = new QVBoxLayout(m_battery);
+    column->setContentsMargins(12, 0, 12, 0);
+    column->setSpacing(4);
+
+    auto *first = new QHBoxLayout;
+    first->setSpacing(6);
+    auto *symbol =
+        new PanelSymbol(QStringLiteral("battery.75"), TextStyle::body().pointSizeF(), &greenOf);
+    auto *title = panelText(QStringLiteral("battery-title"), TextStyle::body(QFont::Bold), 0.7);
+    title->setText(QStringLiteral("Battery"));
+    m_cycles = panelText(QStringLiteral("battery-cycles"), TextStyle::caption(), 0.7);
+    m_health = new PanelChip;
+    m_health->setObjectName(QStringLiteral("battery-health"));
+    first->addWidget(symbol, 0, Qt::AlignVCenter);
+    first->addWidget(title, 0, Qt::AlignVCenter);
+    first->addWidget(m_cycles, 0, Qt::AlignVCenter);
+    first->addStretch(1);
+    first->addWidget(m_health, 0, Qt::AlignVCenter);
+
+    auto *second = new QHBoxLayout;
+    second->setSpacing(6);
+    m_charge = panelText(QStringLiteral("battery-charge"), Fonts::system(27, QFont::Bold), 0.7);
+    m_charge->setBox(ShrinkingLabel::Box::Capitals);
+    m_batteryStatus =
+        panelText(QStringLiteral("battery-status"), TextStyle::caption(QFont::Bold), 0.7);
+    m_batteryGraph = new MetricSparkline(MetricGraphStyle::Area, QColor(), {}, true);
+    m_batteryGraph->setObjectName(QStringLiteral("battery-graph"));
+    m_batteryGraph->setFixedSize(66, 26);
+    second->addWidget(m_charge, 0, Qt::AlignVCenter);
+    second->addWidget(m_batteryStatus, 0, Qt::AlignVCenter);
+    second->addStretch(1);
+    second->addWidget(m_batteryGraph, 0, Qt::AlignVCenter);
+
+    m_power = panelText(QStringLiteral("battery-power"), TextStyle::caption(), 0.7);
+
+    column->addStretch(1);
+    column->addLayout(first);
+    column->addLayout(second);
+    column->addWidget(m_power);
+    column->addStretch(1);
+    return m_battery;
+}
+
+MetricSparkline::Series MenuBarView::chart(int series) const
+{
+    if (!m_metrics)
+        return {};
+    return HistoryGraphInput::points(m_metrics->samples(), m_metrics->snapshot(),
+                                     series);
+}
+
+void MenuBarView::refresh()
+{
+    namespace R = MenuBarReadings;
+    const KelvoThemePalette palette = ThemeContext::shared().palette();
+    const std::optional<StatusSnapshot> none;
+    const LiveHostMetrics *metrics = m_metrics.data();
+    const std::optional<StatusSnapshot> &snapshot = metrics ? metrics->snapshot() : none;
+    const std::optional<QString> noError;
+    const std::optional<QString> &error = metrics ? metrics->lastError() : noError;
+    const MetricGraphStyle style =
+        m_appState ? m_appState->graphStyle() : MetricGraphStyle::Area;
+    const QColor green = MenuBarView::green(palette);
+    const QColor orange = MenuBarView::orange(palette);
+
+    // Header.
+    m_scene->setSymbol(m_appState ? m_appState->sceneSymbol() : QString());
+    const R::Header header = R::header(snapshot, error);
+    m_score->setText(header.score);
+    m_stateText->setText(header.state);
+    m_stateText->setPlainToolTip(header.state);
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setText(header.chips.value(i));
+    m_scoreGraph->set(style, green, chart(MenuSample::Health),
+                      HistoryGraphInput::percentage(MenuSample::Health));
+
+    // Update banner and error line.
+    const std::optional<WebsiteRelease> release =
+        m_releases ? m_releases->available() : std::nullopt;
+    if (release)
+        m_banner->setTitle(R::updateBanner(release->version));
+    m_banner->setVisible(release.has_value());
+    if (error) {
+        m_error->setText(R::errorLine(*error));
+        m_error->setToolTip(plainToolTip(*error));
+    }
+    m_error->setVisible(error.has_value());
+
+    // Cards.
+    const QList<MenuSample> samples = metrics ? metrics->samples() : QList<MenuSample>();
+    const std::optional<WiFiSignal> wifi = metrics ? metrics->wifi() : std::nullopt;
+    const R::Card cards[] = {
+        R::cpu(snapshot),
+        R::gpu(snapshot),
+        R::memory(snapshot),
+        R::disk(snapshot),
+        R::network(snapshot, wifi),
+        R::thermal(snapshot, samples, m_services.now(), m_services.thermalState()),
+    };
+    const QColor tints[] = {green, orange, orange, orange, palette.secondaryInk, green};
+    for (int i = 0; i < 6; ++i) {
+        m_cards[i]->set(cards[i], style, tints[i], chart(cards[i].series),
+                        HistoryGraphInput::percentage(cards[i].series));
+    }
+
+    // Battery strip.
+    const R::Battery battery = R::battery(snapshot);
+    m_cycles->setText(battery.cycles);
+    m_health->setText(battery.health);
+    m_health->setVisible(!battery.health.isEmpty());
+    m_charge->setText(battery.charge);
+    m_batteryStatus->setText(battery.status);
+    m_power->setText(battery.power);
+    m_batteryGraph->set(style, orange, chart(MenuSample::Battery),
+                        HistoryGraphInput::percentage(MenuSample::Battery));
+}
+
 void MenuBarView::applyScene()
 {
-    m_backdrop->setScene(ThemeContext::shared().palette(), m_state.resolvedTheme(),
-                         m_state.isDaytime());
+    if (!m_appState)
+        return;
+    m_backdrop->setScene(ThemeContext::shared().palette(), m_appState->resolvedTheme(),
+                         m_appState->isDaytime());
+}
+
+void MenuBarView::applyLayout()
+{
+    m_layout = MenuBarLayout::forHeight(height());
+    m_sections->setSpacing(int(m_layout.sectionSpacing));
+    m_gridLayout->setVerticalSpacing(int(m_layout.gridRowSpacing));
+    m_grid->setFixedHeight(int(m_layout.gridHeight));
+    m_battery->setFixedHeight(int(m_layout.batteryHeight));
+    m_footer->setFixedHeight(int(m_layout.footerHeight));
+
+    m_backdrop->setGeometry(rect());
+    m_tint->setGeometry(rect());
+    m_scroll->setGeometry(rect());
+    m_border->setGeometry(rect());
+    m_scroll->setVerticalScrollBarPolicy(m_layout.scrolls ? Qt::ScrollBarAsNeeded
+                                                          : Qt::ScrollBarAlwaysOff);
+    const int bar = m_layout.scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    m_dashboard->setFixedSize(std::max(0, width() - bar), int(m_layout.contentHeight));
+    m_backdrop->lower();
+    m_border->raise();
 }
 
 void MenuBarView::resizeEvent(QResizeEvent *)
 {
-    m_backdrop->setGeometry(rect());
+    applyLayout();
+}
+
+void MenuBarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        appear();
+    }
+}
+
+void MenuBarView::appear()
+{
+    KelvoRenderGate *gate = m_gate.data();
+    if (gate) {
+        gate->setMenuPanelOpen(true);
+        gate->recompute();
+    }
+    if (m_metrics) {
+        m_metrics->start();
+        if (gate && gate->liveMetricsEnabled())
+            m_metrics->collect();
+    }
+}
+
+void MenuBarView::openPulse()
+{
+    dismiss();
+    if (m_appState)
+        m_appState->setSelectedTab(AppState::Tab::Pulse);
+    if (m_services.showMainWindow)
+        m_services.showMainWindow();
+}
+
+void MenuBarView::openUpdate()
+{
+    dismiss();
+    if (m_releases)
+        m_releases->reveal();
 }
 
 } // namespace kelvo
