@@ -60,7 +60,7 @@ StatusSnapshot reading(int i)
 }
 
 // One refresh of every section from a full snapshot and 151 samples, and the paint of the
-// whole panel at 360 × 844 into an image.
+// whole panel at 360 × 844 into an image, at one and two device pixels per point.
 void PanelRefreshAndPaint(benchmark::State &state)
 {
     test::ShellState shell;
@@ -83,8 +83,9 @@ void PanelRefreshAndPaint(benchmark::State &state)
     MenuBarView view(services, [] {});
     view.setFixedSize(360, 844);
     view.show();
-    QImage image(QSize(360, 844) * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+    const int dpr = int(state.range(0));
+    QImage image(QSize(360, 844) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
     for (auto _ : state) {
         view.refresh();
         QPainter p(&image);
@@ -98,4 +99,4 @@ void PanelRefreshAndPaint(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(PanelRefreshAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(PanelRefreshAndPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

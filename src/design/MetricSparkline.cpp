@@ -260,8 +260,8 @@ MetricSparkline::Drawing MetricSparkline::shapes(MetricGraphStyle style, const Q
         for (const QPolygonF &run : average)
             addDashes(dashes, run, 4, 2);
         if (!dashes.isEmpty())
-            out.append(stroked(Role::Average, dashes,
-                               plainPen(Shapes::withOpacity(primary, 0.65), 1.3)));
+            out.append(
+                stroked(Role::Average, dashes, plainPen(Shapes::withOpacity(primary, 0.65), 1.3)));
     }
     return out;
 }
@@ -270,12 +270,28 @@ void MetricSparkline::paint(QPainter &painter, const Drawing &shapes)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    // The area's strips share their edges and one gradient: filled as one path, in one pass
+    // and without seams between them.
+    QPainterPath strips;
+    const QBrush *stripBrush = nullptr;
     for (const Shape &shape : shapes) {
+        if (shape.role == Role::AreaStrip) {
+            strips.addPath(shape.path);
+            stripBrush = &shape.brush;
+            continue;
+        }
+        if (stripBrush) {
+            painter.fillPath(strips, *stripBrush);
+            strips = QPainterPath();
+            stripBrush = nullptr;
+        }
         if (shape.stroke)
             painter.strokePath(shape.path, shape.pen);
         else
             painter.fillPath(shape.path, shape.brush);
     }
+    if (stripBrush)
+        painter.fillPath(strips, *stripBrush);
     painter.restore();
 }
 

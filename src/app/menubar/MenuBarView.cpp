@@ -297,8 +297,7 @@ QMenu *MenuBarView::graphStyleMenu()
     const QPalette appearance = AppearancePalette::forTheme(ThemeContext::shared().palette());
     m_graphStyleMenu->setPalette(appearance);
     const QColor iconColor = appearance.color(QPalette::Active, QPalette::Text);
-    const MetricGraphStyle chosen =
-        m_appState ? m_appState->graphStyle() : MetricGraphStyle::Area;
+    const MetricGraphStyle chosen = m_appState ? m_appState->graphStyle() : MetricGraphStyle::Area;
     for (QAction *item : m_graphStyleMenu->actions()) {
         const auto style = MetricGraphStyle::fromRawValue(item->data().toString());
         if (!style)
@@ -381,8 +380,7 @@ MetricSparkline::Series MenuBarView::chart(int series) const
 {
     if (!m_metrics)
         return {};
-    return HistoryGraphInput::points(m_metrics->samples(), m_metrics->snapshot(),
-                                     series);
+    return HistoryGraphInput::points(m_metrics->samples(), m_metrics->snapshot(), series);
 }
 
 void MenuBarView::refresh()
@@ -394,8 +392,7 @@ void MenuBarView::refresh()
     const std::optional<StatusSnapshot> &snapshot = metrics ? metrics->snapshot() : none;
     const std::optional<QString> noError;
     const std::optional<QString> &error = metrics ? metrics->lastError() : noError;
-    const MetricGraphStyle style =
-        m_appState ? m_appState->graphStyle() : MetricGraphStyle::Area;
+    const MetricGraphStyle style = m_appState ? m_appState->graphStyle() : MetricGraphStyle::Area;
     const QColor green = MenuBarView::green(palette);
     const QColor orange = MenuBarView::orange(palette);
 

@@ -27,8 +27,21 @@ void PanelGlass::paint(QPainter &painter, const QRectF &frame, const KelvoThemeP
 
 void PanelGlass::paintEvent(QPaintEvent *)
 {
+    const KelvoThemePalette palette = ThemeContext::shared().palette();
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr ||
+        m_cachedTint != palette.frostTint.rgba() || m_cachedEdge != palette.frostEdge.rgba()) {
+        m_cache = QPixmap(pixels);
+        m_cache.setDevicePixelRatio(dpr);
+        m_cache.fill(Qt::transparent);
+        QPainter cache(&m_cache);
+        paint(cache, QRectF(rect()), palette);
+        m_cachedTint = palette.frostTint.rgba();
+        m_cachedEdge = palette.frostEdge.rgba();
+    }
     QPainter p(this);
-    paint(p, QRectF(rect()), ThemeContext::shared().palette());
+    p.drawPixmap(0, 0, m_cache);
 }
 
 } // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "design/KelvoThemePalette.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class QPainter;
@@ -23,6 +24,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+
+private:
+    // The card as painted last, kept per size, colours and pixel ratio: a redraw of the
+    // readings on top of it blits it instead of filling the rounded shape again.
+    QPixmap m_cache;
+    QRgb m_cachedTint = 0;
+    QRgb m_cachedEdge = 0;
 };
 
 } // namespace kelvo
