@@ -231,6 +231,22 @@ TEST_F(Panel, HeaderWithAndWithoutData)
     EXPECT_FALSE(error->isVisible());
 }
 
+TEST_F(Panel, ALongChipLeavesTheShortOnesWhole)
+{
+    auto view = open();
+    StatusSnapshot s = fullSnapshot();
+    s.hardware->os_version = QStringLiteral("Debian GNU/Linux 12 (bookworm) with a long name");
+    passes(s);
+    QCoreApplication::processEvents();
+    for (const char *name : {"panel-chip-0", "panel-chip-1", "panel-chip-3"}) {
+        const PanelChip *chip = find<PanelChip>(*view, name);
+        EXPECT_EQ(chip->label()->shown().text, chip->text()) << name;
+    }
+    const PanelChip *system = find<PanelChip>(*view, "panel-chip-2");
+    EXPECT_TRUE(system->label()->shown().text.endsWith(QChar(0x2026)));
+    EXPECT_EQ(system->toolTip().contains(QStringLiteral("bookworm")), true);
+}
+
 TEST(MenuBarReadings, HeaderTexts)
 {
     struct Case

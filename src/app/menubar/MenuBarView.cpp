@@ -446,6 +446,26 @@ void MenuBarView::refresh()
     m_power->setText(battery.power);
     m_batteryGraph->set(style, orange, chart(MenuSample::Battery),
                         HistoryGraphInput::percentage(MenuSample::Battery));
+    fitChips();
+}
+
+void MenuBarView::fitChips()
+{
+    // Shared out as a stack of the platform does: the smallest chips keep their natural width
+    // while there is an equal share for each, and the rest is split among the wider ones.
+    const int gaps = 4 * int(m_chips.size() + 1);
+    int room = m_dashboard->width() - 2 * int(MenuBarLayout::kPadding) -
+               m_graphStyleButton->width() - gaps;
+    QList<PanelChip *> order = m_chips;
+    std::stable_sort(order.begin(), order.end(), [](const PanelChip *a, const PanelChip *b) {
+        return a->sizeHint().width() < b->sizeHint().width();
+    });
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const int share = std::max(0, room) / int(order.size() - i);
+        const int width = std::min(order[i]->sizeHint().width(), share);
+        order[i]->setFixedWidth(width);
+        room -= width;
+    }
 }
 
 void MenuBarView::applyScene()
@@ -475,6 +495,7 @@ void MenuBarView::applyLayout()
     m_dashboard->setFixedSize(std::max(0, width() - bar), int(m_layout.contentHeight));
     m_backdrop->lower();
     m_border->raise();
+    fitChips();
 }
 
 void MenuBarView::resizeEvent(QResizeEvent *)

@@ -91,6 +91,7 @@ private:
     QWidget *buildBattery();
     void appear();
     void applyLayout();
+    void fitChips();
     void applyScene();
     void openPulse();
     void openUpdate();
