@@ -9,10 +9,13 @@
 #include "design/ClampedLabel.h"
 #include "design/ShrinkingLabel.h"
 #include "platform/AppActivation.h"
+#include "platform/MainBundle.h"
+#include "platform/NotificationCenter.h"
 
 #include "../design/Grab.h"
 #include "ShellFixtures.h"
 #include "support/AsyncWait.h"
+#include "support/LocalHttpServer.h"
 #include "support/MoSim.h"
 
 #include <QMenu>
@@ -74,20 +77,65 @@ StatusSnapshot fullSnapshot()
     return s;
 }
 
+// Nobody to tell of a new release in these tests.
+class Silent final : public NotificationCenter
+{
+public:
+    QFuture<NotificationSettings> settings() override
+    {
+        return QtFuture::makeReadyFuture(
+            NotificationSettings{NotificationSettings::Authorization::Denied, false});
+    }
+    QFuture<bool> requestAuthorization() override { return QtFuture::makeReadyFuture(false); }
+};
+
 struct Panel : ::testing::Test
 {
     test::ShellState shell;
-    KelvoReleases releases{[this] { return shell.readings.now; }};
+    test::LocalHttpServer server;
+    Silent silent;
+    std::unique_ptr<KelvoReleases> releases;
     ThermalState::Level thermal = ThermalState::Nominal;
     int dismissed = 0;
     int windowsShown = 0;
+
+    // Kelvo 1.4.0 (11) runs; the release feed is served on 127.0.0.1.
+    Panel()
+    {
+        QSettings().setValue(KelvoReleases::kHostKey, server.url().toString());
+        MainBundle::Bundle running;
+        running.info = {{"CFBundleShortVersionString", "1.4.0"}, {"CFBundleVersion", "11"}};
+        MainBundle::setForTesting(running);
+        KelvoReleases::Environment environment;
+        environment.notifications = &silent;
+        environment.quit = [] {};
+        releases = std::make_unique<KelvoReleases>(environment);
+    }
+    ~Panel() override
+    {
+        releases.reset();
+        MainBundle::setForTesting(std::nullopt);
+    }
+
+    // The feed announces a newer release and a check finds it.
+    void announce(const QString &version)
+    {
+        server.route("/downloads/release.json",
+                     test::LocalHttpServer::Response::json(
+                         QStringLiteral(R"({"version": "%1", "build": 12, "sha256": "%2"})")
+                             .arg(version, QString(64, QLatin1Char('e')))
+                             .toUtf8()));
+        releases->check(false);
+        ASSERT_TRUE(test::waitUntil([&] { return !releases->isChecking(); }));
+        ASSERT_TRUE(releases->available());
+    }
 
     MenuBarView::Services services()
     {
         MenuBarView::Services s;
         s.state = shell.state.get();
         s.gate = &shell.gate;
-        s.releases = &releases;
+        s.releases = releases.get();
         s.metrics = shell.metrics.get();
         s.log = &shell.state->operationLog();
         s.awake = &ScreenKeepAlive::observer();
@@ -589,24 +637,24 @@ TEST_F(Panel, ASensorChangeLeavesTheOlderTemperaturesAsGaps)
 TEST_F(Panel, TheBannerClosesThePanelAndRevealsTheRelease)
 {
     int windowsOpened = 0;
-    releases.openWindow = [&] { ++windowsOpened; };
-    releases.setDismissed(12); // postponed in the main window: the panel still shows it
+    releases->openWindow = [&] { ++windowsOpened; };
     auto view = open();
     auto *banner = find<PanelUpdateBanner>(*view, "panel-update-banner");
     EXPECT_FALSE(banner->isVisible());
 
-    releases.setAvailable(WebsiteRelease{QStringLiteral("2.4.0")});
+    announce(QStringLiteral("2.4.0"));
+    releases->setDismissed(12); // postponed in the main window: the panel still shows it
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->text(), QStringLiteral("Kelvo 2.4.0 available · View update"));
-    const int checks = releases.checksStarted();
+    const int checks = releases->checksStarted();
     const int activations = AppActivation::shared().activationRequests();
     QTest::mouseClick(banner, Qt::LeftButton);
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(windowsOpened, 1);
     EXPECT_EQ(AppActivation::shared().policy(), ActivationPolicy::Regular);
     EXPECT_EQ(AppActivation::shared().activationRequests(), activations + 1);
-    EXPECT_FALSE(releases.dismissed().has_value());
-    EXPECT_EQ(releases.checksStarted(), checks + 1);
+    EXPECT_FALSE(releases->dismissed().has_value());
+    EXPECT_EQ(releases->checksStarted(), checks + 1);
 }
 
 TEST_F(Panel, OpenPulseClosesThePanelFirst)
@@ -719,9 +767,8 @@ TEST_F(Panel, Grabs)
                 (*s.gpu)[0].usage = i % 5 == 0 ? 70 : 15;
                 passes(s);
             }
-            releases.setAvailable(WebsiteRelease{QStringLiteral("2.4.0")});
-        } else {
-            releases.setAvailable(std::nullopt);
+            if (!releases->available())
+                announce(QStringLiteral("2.4.0"));
         }
         QCoreApplication::processEvents();
         EXPECT_TRUE(test::saveGrab(*view, QString::fromLatin1(shot.name)));

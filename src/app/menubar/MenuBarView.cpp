@@ -20,12 +20,12 @@
 #include "design/Fonts.h"
 #include "design/KelvoMenuStyle.h"
 #include "design/PlainToolTip.h"
+#include "design/ScreenScroll.h"
 #include "design/Shapes.h"
 #include "design/ShrinkingLabel.h"
 #include "design/Symbols.h"
 #include "design/TextStyle.h"
 #include "design/ThemeContext.h"
-#include "features/sweep/SweepControls.h"
 #include "state/AppState.h"
 
 #include <QActionGroup>
