@@ -1,7 +1,6 @@
 #include "features/apps/AppsAppList.h"
 
 #include "core/models/TextLines.h"
-#include "design/PlainToolTip.h"
 #include "design/Fonts.h"
 #include "design/PlainToolTip.h"
 #include "design/ScreenScroll.h"

@@ -1,7 +1,6 @@
 #include "features/apps/AppsStartupList.h"
 
 #include "core/models/TextLines.h"
-#include "design/PlainToolTip.h"
 #include "design/BorderedButton.h"
 #include "design/KelvoSwitch.h"
 #include "design/PlainToolTip.h"

@@ -3,7 +3,6 @@
 #include "core/cli/EngineDisplay.h"
 #include "core/models/ByteFormatting.h"
 #include "core/models/TextLines.h"
-#include "design/PlainToolTip.h"
 #include "design/ActivitySpinner.h"
 #include "design/BorderedButton.h"
 #include "design/Fonts.h"

@@ -1,7 +1,6 @@
 #include "AppsTestFixture.h"
 
 #include "core/services/UpdateChecker.h"
-#include "design/PlainToolTip.h"
 #include "design/BorderedButton.h"
 #include "design/DiskPermissionAction.h"
 #include "design/EmptyEngineCard.h"
