@@ -142,7 +142,7 @@ private:
 
 } // namespace
 
-AppsAppList::AppsAppList(QWidget *parent) : QListView(parent), m_model(new Model(this))
+AppsAppList::AppsAppList(QWidget *parent) : HoverListView(parent), m_model(new Model(this))
 {
     setObjectName(QStringLiteral("apps-list"));
     setModel(m_model);
@@ -189,14 +189,6 @@ void AppsAppList::setSelected(const QSet<QString> &keys)
     }
 }
 
-void AppsAppList::setHover(const std::optional<QString> &key)
-{
-    if (key != m_hover) {
-        m_hover = key;
-        viewport()->update();
-    }
-}
-
 bool AppsAppList::isSelected(const SoftwareApp &app) const
 {
     return m_selected.contains(AppsViewModel::key(app));
@@ -205,7 +197,7 @@ bool AppsAppList::isSelected(const SoftwareApp &app) const
 qreal AppsAppList::fillOpacity(const SoftwareApp &app) const
 {
     const QString key = AppsViewModel::key(app);
-    if (m_hover == key) {
+    if (hover() == key) {
         return 0.14;
     }
     return m_selected.contains(key) ? 0.06 : 0;
@@ -221,28 +213,9 @@ QRect AppsAppList::rowRect(int index) const
     return visualRect(m_model->index(index));
 }
 
-void AppsAppList::hoverTo(const std::optional<QString> &key)
+std::optional<QString> AppsAppList::hoverKey(int row) const
 {
-    if (key == m_hover) {
-        return;
-    }
-    m_hover = key;
-    viewport()->update();
-    emit hoverChanged(key);
-}
-
-void AppsAppList::mouseMoveEvent(QMouseEvent *event)
-{
-    QListView::mouseMoveEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    hoverTo(index.isValid() ? std::optional(AppsViewModel::key(m_model->apps.at(index.row())))
-                            : std::nullopt);
-}
-
-void AppsAppList::leaveEvent(QEvent *event)
-{
-    QListView::leaveEvent(event);
-    hoverTo(std::nullopt);
+    return AppsViewModel::key(m_model->apps.at(row));
 }
 
 bool AppsAppList::viewportEvent(QEvent *event)
@@ -259,10 +232,7 @@ bool AppsAppList::viewportEvent(QEvent *event)
         }
         return true;
     }
-    if (event->type() == QEvent::Leave) {
-        hoverTo(std::nullopt);
-    }
-    return QListView::viewportEvent(event);
+    return HoverListView::viewportEvent(event);
 }
 
 } // namespace kelvo

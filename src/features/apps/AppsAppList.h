@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/models/SoftwareApp.h"
+#include "design/HoverListView.h"
 
-#include <QListView>
 #include <QSet>
 
 #include <optional>
@@ -13,7 +13,7 @@ namespace kelvo {
 // the selection mark), a hairline under each, tinted under the pointer (0.14) or when
 // selected (0.06). Rows are painted by one delegate, so only the rows in view cost anything;
 // a click anywhere on a row toggles it.
-class AppsAppList : public QListView
+class AppsAppList : public HoverListView
 {
     Q_OBJECT
 public:
@@ -24,7 +24,6 @@ public:
     void setApps(const QList<SoftwareApp> &apps);
     const QList<SoftwareApp> &apps() const;
     void setSelected(const QSet<QString> &keys);
-    void setHover(const std::optional<QString> &key);
 
     // The row's tint of white: hover wins over selection.
     qreal fillOpacity(const SoftwareApp &app) const;
@@ -36,20 +35,15 @@ public:
 
 signals:
     void rowClicked(const QString &key);
-    void hoverChanged(const std::optional<QString> &key);
 
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    std::optional<QString> hoverKey(int row) const override;
     bool viewportEvent(QEvent *event) override;
 
 private:
-    void hoverTo(const std::optional<QString> &key);
-
     class Model;
     Model *m_model;
     QSet<QString> m_selected;
-    std::optional<QString> m_hover;
 };
 
 } // namespace kelvo

@@ -273,7 +273,7 @@ private:
     AppsStartupList *m_list;
 };
 
-AppsStartupList::AppsStartupList(QWidget *parent) : QListView(parent), m_model(new Model(this))
+AppsStartupList::AppsStartupList(QWidget *parent) : HoverListView(parent), m_model(new Model(this))
 {
     setObjectName(QStringLiteral("apps-startup-list"));
     setModel(m_model);
@@ -310,14 +310,6 @@ void AppsStartupList::setContext(const QList<StartupItem> &all, bool busy,
         m_all = all;
         m_busy = busy;
         m_kelvoLogin = kelvoLogin;
-        viewport()->update();
-    }
-}
-
-void AppsStartupList::setHover(const std::optional<QString> &id)
-{
-    if (id != m_hover) {
-        m_hover = id;
         viewport()->update();
     }
 }
@@ -384,7 +376,7 @@ QString AppsStartupList::statusLine(const StartupItem &item) const
 
 qreal AppsStartupList::fillOpacity(const Entry &entry) const
 {
-    return entry.kind == Kind::Item && m_hover == entry.item.id ? 0.09 : 0;
+    return entry.kind == Kind::Item && hover() == entry.item.id ? 0.09 : 0;
 }
 
 QString AppsStartupList::toolTipFor(const StartupItem &item)
@@ -499,38 +491,17 @@ void AppsStartupList::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-void AppsStartupList::hoverTo(const std::optional<QString> &id)
-{
-    if (id == m_hover) {
-        return;
-    }
-    m_hover = id;
-    viewport()->update();
-    emit hoverChanged(id);
-}
-
-void AppsStartupList::mouseMoveEvent(QMouseEvent *event)
-{
-    QListView::mouseMoveEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && m_entries.at(index.row()).kind == Kind::Item) {
-        hoverTo(m_entries.at(index.row()).item.id);
-    } else {
-        hoverTo(std::nullopt);
-    }
-}
-
-void AppsStartupList::leaveEvent(QEvent *event)
-{
-    QListView::leaveEvent(event);
-    hoverTo(std::nullopt);
-}
-
 void AppsStartupList::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     // The caption's height follows the width.
     scheduleDelayedItemsLayout();
+}
+
+std::optional<QString> AppsStartupList::hoverKey(int row) const
+{
+    const Entry &entry = m_entries.at(row);
+    return entry.kind == Kind::Item ? std::optional(entry.item.id) : std::nullopt;
 }
 
 bool AppsStartupList::viewportEvent(QEvent *event)
@@ -548,10 +519,7 @@ bool AppsStartupList::viewportEvent(QEvent *event)
         }
         return true;
     }
-    if (event->type() == QEvent::Leave) {
-        hoverTo(std::nullopt);
-    }
-    return QListView::viewportEvent(event);
+    return HoverListView::viewportEvent(event);
 }
 
 } // namespace kelvo

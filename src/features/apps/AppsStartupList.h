@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/models/StartupItem.h"
+#include "design/HoverListView.h"
 #include "platform/LoginItemService.h"
-
-#include <QListView>
 
 #include <optional>
 
@@ -13,7 +12,7 @@ namespace kelvo {
 // icon, name over status line, the reveal button, then a switch or a button), dividers, the
 // helpers' caption and the empty text. One delegate paints every entry and its controls, so a
 // long scan costs only the rows in view; clicks on a control go out as signals.
-class AppsStartupList : public QListView
+class AppsStartupList : public HoverListView
 {
     Q_OBJECT
 public:
@@ -41,7 +40,6 @@ public:
     // The whole list (the status line counts names over all of it), the busy flag that turns
     // the switches off, and Kelvo's own login state.
     void setContext(const QList<StartupItem> &all, bool busy, LoginItemService::Status kelvoLogin);
-    void setHover(const std::optional<QString> &id);
 
     // The row's control, by the item's kind and state; for the own row by its login state.
     static Control controlFor(const StartupItem &item);
@@ -66,13 +64,11 @@ signals:
     void revealRequested(const QString &path);
     void openAppRequested(const QString &path);
     void settingsRequested();
-    void hoverChanged(const std::optional<QString> &id);
 
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
+    std::optional<QString> hoverKey(int row) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -85,7 +81,6 @@ private:
     };
     Hit hitAt(const QPoint &pos) const;
     void activate(const Entry &entry, Part part);
-    void hoverTo(const std::optional<QString> &id);
 
     class Model;
     Model *m_model;
@@ -93,7 +88,6 @@ private:
     QList<StartupItem> m_all;
     bool m_busy = false;
     LoginItemService::Status m_kelvoLogin = LoginItemService::Status::NotRegistered;
-    std::optional<QString> m_hover;
     Hit m_pressed;
 };
 

@@ -357,7 +357,7 @@ private:
     AppsUpdatesList *m_list;
 };
 
-AppsUpdatesList::AppsUpdatesList(QWidget *parent) : QListView(parent), m_model(new Model(this))
+AppsUpdatesList::AppsUpdatesList(QWidget *parent) : HoverListView(parent), m_model(new Model(this))
 {
     setObjectName(QStringLiteral("apps-updates-list"));
     setModel(m_model);
@@ -402,14 +402,6 @@ void AppsUpdatesList::setContext(const Context &context)
     placeProgress();
 }
 
-void AppsUpdatesList::setHover(const std::optional<QString> &id)
-{
-    if (id != m_hover) {
-        m_hover = id;
-        viewport()->update();
-    }
-}
-
 Trailing AppsUpdatesList::trailingFor(const AppUpdateItem &item, const Context &context)
 {
     if (context.showIgnored) {
@@ -442,7 +434,7 @@ QString AppsUpdatesList::ignoreTitle() const
 
 qreal AppsUpdatesList::fillOpacity(const Entry &entry) const
 {
-    return entry.kind == Kind::Update && m_hover == entry.update.id ? 0.09 : 0;
+    return entry.kind == Kind::Update && hover() == entry.update.id ? 0.09 : 0;
 }
 
 QRect AppsUpdatesList::partRect(int index, Part part) const
@@ -551,44 +543,20 @@ void AppsUpdatesList::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-void AppsUpdatesList::hoverTo(const std::optional<QString> &id)
+std::optional<QString> AppsUpdatesList::hoverKey(int row) const
 {
-    if (id == m_hover) {
-        return;
-    }
-    m_hover = id;
-    viewport()->update();
-    emit hoverChanged(id);
-}
-
-void AppsUpdatesList::mouseMoveEvent(QMouseEvent *event)
-{
-    QListView::mouseMoveEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && m_entries.at(index.row()).kind == Kind::Update) {
-        hoverTo(m_entries.at(index.row()).update.id);
-    } else {
-        hoverTo(std::nullopt);
-    }
-}
-
-void AppsUpdatesList::leaveEvent(QEvent *event)
-{
-    QListView::leaveEvent(event);
-    hoverTo(std::nullopt);
+    const Entry &entry = m_entries.at(row);
+    return entry.kind == Kind::Update ? std::optional(entry.update.id) : std::nullopt;
 }
 
 bool AppsUpdatesList::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::Leave) {
-        hoverTo(std::nullopt);
-    }
     if (event->type() == QEvent::Resize) {
-        const bool handled = QListView::viewportEvent(event);
+        const bool handled = HoverListView::viewportEvent(event);
         placeProgress();
         return handled;
     }
-    return QListView::viewportEvent(event);
+    return HoverListView::viewportEvent(event);
 }
 
 } // namespace kelvo

@@ -2,8 +2,7 @@
 
 #include "core/models/AppUpdateItem.h"
 #include "core/services/InstalledUpdates.h"
-
-#include <QListView>
+#include "design/HoverListView.h"
 
 #include <optional>
 
@@ -13,7 +12,7 @@ namespace kelvo {
 // Homebrew label, "Ignore updates" or "Restore", then the trailing control), the empty text,
 // and the "Installed apps" section with a 62-point row per app ("Open"). One delegate paints it
 // all; the one row that installs carries the live progress block over its trailing end.
-class AppsUpdatesList : public QListView
+class AppsUpdatesList : public HoverListView
 {
     Q_OBJECT
 public:
@@ -51,7 +50,6 @@ public:
     void setEntries(const QList<Entry> &entries);
     const QList<Entry> &entries() const { return m_entries; }
     void setContext(const Context &context);
-    void setHover(const std::optional<QString> &id);
 
     static Trailing trailingFor(const AppUpdateItem &item, const Context &context);
     Trailing trailingFor(const AppUpdateItem &item) const { return trailingFor(item, m_context); }
@@ -68,13 +66,11 @@ signals:
     void ignoreRequested(const kelvo::AppUpdateItem &item);
     void updateRequested(const kelvo::AppUpdateItem &item);
     void openRequested(const QString &path);
-    void hoverChanged(const std::optional<QString> &id);
 
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
+    std::optional<QString> hoverKey(int row) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
@@ -87,13 +83,11 @@ private:
     Hit hitAt(const QPoint &pos) const;
     bool partEnabled(const Entry &entry, Part part) const;
     void placeProgress();
-    void hoverTo(const std::optional<QString> &id);
 
     class Model;
     Model *m_model;
     QList<Entry> m_entries;
     Context m_context;
-    std::optional<QString> m_hover;
     Hit m_pressed;
     QWidget *m_progress = nullptr;
 };

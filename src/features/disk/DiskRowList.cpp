@@ -132,7 +132,7 @@ private:
 
 } // namespace
 
-DiskRowList::DiskRowList(QWidget *parent) : QListView(parent), m_model(new Model(this))
+DiskRowList::DiskRowList(QWidget *parent) : HoverListView(parent), m_model(new Model(this))
 {
     setObjectName(QStringLiteral("disk-rows"));
     setModel(m_model);
@@ -186,14 +186,6 @@ void DiskRowList::setSelection(bool selecting, const QSet<QString> &selected)
     }
 }
 
-void DiskRowList::setHover(const std::optional<QString> &path)
-{
-    if (path != m_hover) {
-        m_hover = path;
-        viewport()->update();
-    }
-}
-
 void DiskRowList::setOnActivate(std::function<void(const AnalyzeEntry &)> activate)
 {
     m_activate = std::move(activate);
@@ -219,7 +211,7 @@ qreal DiskRowList::fillOpacity(const AnalyzeEntry &entry) const
     if (m_selected.contains(entry.path)) {
         return 0.23;
     }
-    return m_hover == entry.path ? 0.14 : 0;
+    return hover() == entry.path ? 0.14 : 0;
 }
 
 QMenu *DiskRowList::menuFor(const AnalyzeEntry &entry, QWidget *parent)
@@ -234,30 +226,6 @@ QMenu *DiskRowList::menuFor(const AnalyzeEntry &entry, QWidget *parent)
     return menu;
 }
 
-void DiskRowList::hoverTo(const std::optional<QString> &path)
-{
-    if (path == m_hover) {
-        return;
-    }
-    m_hover = path;
-    viewport()->update();
-    emit hoverChanged(path);
-}
-
-void DiskRowList::mouseMoveEvent(QMouseEvent *event)
-{
-    QListView::mouseMoveEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    hoverTo(index.isValid() ? std::optional<QString>(m_model->rows.at(index.row()).path)
-                            : std::nullopt);
-}
-
-void DiskRowList::leaveEvent(QEvent *event)
-{
-    QListView::leaveEvent(event);
-    hoverTo(std::nullopt);
-}
-
 void DiskRowList::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
@@ -267,6 +235,11 @@ void DiskRowList::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = menuFor(m_model->rows.at(index.row()), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+std::optional<QString> DiskRowList::hoverKey(int row) const
+{
+    return m_model->rows.at(row).path;
 }
 
 bool DiskRowList::viewportEvent(QEvent *event)
@@ -283,7 +256,7 @@ bool DiskRowList::viewportEvent(QEvent *event)
         }
         return true;
     }
-    return QListView::viewportEvent(event);
+    return HoverListView::viewportEvent(event);
 }
 
 } // namespace kelvo

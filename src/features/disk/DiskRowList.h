@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/models/AnalyzeEntry.h"
+#include "design/HoverListView.h"
 
-#include <QListView>
 #include <QSet>
 
 #include <functional>
@@ -14,7 +14,7 @@ namespace kelvo {
 // "Insight" badge, a trailing symbol by mode), tinted when selected or under the pointer,
 // with the entry's path as its tooltip and "Show in Finder" in its menu. Rows are painted by
 // one delegate, so a folder of any size costs only the rows in view.
-class DiskRowList : public QListView
+class DiskRowList : public HoverListView
 {
     Q_OBJECT
 public:
@@ -25,14 +25,12 @@ public:
 
     void setRows(const QList<AnalyzeEntry> &rows);
     void setSelection(bool selecting, const QSet<QString> &selected);
-    void setHover(const std::optional<QString> &path);
     void setOnActivate(std::function<void(const AnalyzeEntry &)> activate);
     void setOnReveal(std::function<void(const QString &)> reveal);
 
     const QList<AnalyzeEntry> &rows() const;
     bool selecting() const { return m_selecting; }
     const QSet<QString> &selectedPaths() const { return m_selected; }
-    const std::optional<QString> &hover() const { return m_hover; }
     // The trailing symbol of a row in the present mode.
     QString trailingSymbol(const AnalyzeEntry &entry) const;
     // The row's fill opacity over the accent: selected, else hovered, else none.
@@ -40,23 +38,16 @@ public:
     // The row menu, as it is offered for the entry.
     QMenu *menuFor(const AnalyzeEntry &entry, QWidget *parent);
 
-signals:
-    void hoverChanged(const std::optional<QString> &path);
-
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    std::optional<QString> hoverKey(int row) const override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
-    void hoverTo(const std::optional<QString> &path);
-
     class Model;
     Model *m_model;
     bool m_selecting = false;
     QSet<QString> m_selected;
-    std::optional<QString> m_hover;
     std::function<void(const AnalyzeEntry &)> m_activate;
     std::function<void(const QString &)> m_reveal;
 };
