@@ -46,6 +46,7 @@ const QHash<QString, char32_t> kTable = {
     {QStringLiteral("battery.75"), 0xebd2},                // battery_6_bar
     {QStringLiteral("bell"), 0xe7f5},                      // notifications_none
     {QStringLiteral("bell.slash.fill"), 0xe7f6},           // notifications_off
+    {QStringLiteral("camera"), 0xe412},                    // photo_camera
     {QStringLiteral("chart.bar.fill"), 0xe26b},            // bar_chart
     {QStringLiteral("chart.bar.xaxis"), 0xe24b},           // insert_chart
     {QStringLiteral("chart.dots.scatter"), 0xe268},        // scatter_plot
@@ -68,6 +69,8 @@ const QHash<QString, char32_t> kTable = {
     {QStringLiteral("cloud.rain.fill"), 0xf1ad},           // umbrella
     {QStringLiteral("cloud.sun"), 0xe3dd},                 // filter_drama
     {QStringLiteral("cpu"), 0xe30d},                       // developer_board
+    {QStringLiteral("cup.and.saucer"), 0xeb44},            // free_breakfast
+    {QStringLiteral("cup.and.saucer.fill"), 0xe541},       // local_cafe
     {QStringLiteral("doc.fill"), 0xe873},                  // description
     {QStringLiteral("doc.on.doc"), 0xe14d},                // content_copy
     {QStringLiteral("dock.rectangle"), 0xe30e},            // dock
@@ -96,6 +99,7 @@ const QHash<QString, char32_t> kTable = {
     {QStringLiteral("magnifyingglass"), 0xe8b6},           // search
     {QStringLiteral("map.fill"), 0xe55b},                  // map
     {QStringLiteral("memorychip"), 0xe322},                // memory
+    {QStringLiteral("mic"), 0xe029},                       // mic
     {QStringLiteral("moon.stars.fill"), 0xef44},           // bedtime
     {QStringLiteral("mountain.2.fill"), 0xe564},           // terrain
     {QStringLiteral("network"), 0xeb2f},                   // lan

@@ -1,23 +1,32 @@
 #include "app/menubar/MenuBarView.h"
 
+#include "app/KelvoWindowFocus.h"
 #include "app/menubar/MenuBarReadings.h"
 #include "app/menubar/MetricCard.h"
 #include "app/menubar/PanelChip.h"
+#include "app/menubar/PanelCounter.h"
+#include "app/menubar/PanelIconButton.h"
+#include "app/menubar/PanelProcessList.h"
 #include "app/menubar/PanelUpdateBanner.h"
+#include "core/safety/OperationLogStore.h"
 #include "core/services/KelvoReleases.h"
 #include "core/services/ScreenKeepAlive.h"
 #include "design/ClampedLabel.h"
 #include "design/ShrinkingLabel.h"
 #include "platform/AppActivation.h"
+#include "platform/DisplaySleep.h"
 #include "platform/MainBundle.h"
 #include "platform/NotificationCenter.h"
 
 #include "../design/Grab.h"
 #include "ShellFixtures.h"
 #include "support/AsyncWait.h"
+#include "support/FakeWorkspace.h"
 #include "support/LocalHttpServer.h"
 #include "support/MoSim.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSettings>
@@ -745,6 +754,7 @@ TEST_F(Panel, Grabs)
         bool data;
         bool dark;
     };
+    OperationLogStore &log = shell.state->operationLog();
     // Without data first: the sampler keeps what it read for the later shots.
     const Shot shots[] = {
         {"panel-empty", 844, false, false},      {"panel-empty-dark", 620, false, true},
@@ -757,6 +767,19 @@ TEST_F(Panel, Grabs)
                                    !shot.dark, QStringLiteral("Weather"), false, 12.0, 1});
         auto view = open(shot.height);
         if (shot.data) {
+            shell.readings.processes.clear();
+            const char *names[] = {"WindowServer", "kernel_task", "Safari", "Xcode",
+                                   "com.apple.WebKit.WebContent", "Mail", "Finder", "Music"};
+            for (int i = 0; i < 24; ++i) {
+                ProcessBlock p;
+                p.pid = 300 + i * 17;
+                if (i != 5)
+                    p.name = QString::fromLatin1(names[i % 8]);
+                p.cpu = 120.0 / (i + 1);
+                p.memory_bytes = qint64(2'400'000'000.0 / (i % 7 + 1));
+                shell.readings.processes << p;
+            }
+            log.log(QStringLiteral("sweep"), QStringLiteral("Full cleanup completed"));
             StatusSnapshot s = fullSnapshot();
             for (int i = 0; i < 40; ++i) {
                 s.cpu->usage = 30 + 25 * std::sin(i / 3.0);
@@ -773,6 +796,308 @@ TEST_F(Panel, Grabs)
         QCoreApplication::processEvents();
         EXPECT_TRUE(test::saveGrab(*view, QString::fromLatin1(shot.name)));
     }
+}
+
+} // namespace
+} // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+ProcessBlock process(qint64 pid, std::optional<QString> name, std::optional<double> cpu,
+                     std::optional<qint64> memory)
+{
+    ProcessBlock p;
+    p.pid = pid;
+    p.name = std::move(name);
+    p.cpu = cpu;
+    p.memory_bytes = memory;
+    return p;
+}
+
+QList<qint64> pids(const QList<ProcessBlock> &rows)
+{
+    QList<qint64> out;
+    for (const ProcessBlock &p : rows)
+        out << p.pid;
+    return out;
+}
+
+TEST(MenuBarReadings, ProcessRows)
+{
+    struct Case
+    {
+        const char *name;
+        ProcessBlock process;
+        const char *shownName, *memory, *cpu, *tip;
+        bool busy;
+    };
+    const Case cases[] = {
+        {"nameless", process(42, std::nullopt, 3, 2'048'000), "PID 42", "2 MB", "3%",
+         " · PID 42 · Resident memory · CPU per core", false},
+        {"49.6", process(7, QStringLiteral("<b>Safari</b>"), 49.6, 1'500'000), "<b>Safari</b>",
+         "1.5 MB", "50%", "<b>Safari</b> · PID 7 · Resident memory · CPU per core", false},
+        {"50", process(8, QStringLiteral("kernel_task"), 50, std::nullopt), "kernel_task", "—",
+         "50%", "kernel_task · PID 8 · Resident memory · CPU per core", true},
+        {"absent", process(9, QStringLiteral("x"), std::nullopt, 0), "x", "0 KB", "—",
+         "x · PID 9 · Resident memory · CPU per core", false},
+        {"over a core", process(10, QStringLiteral("cc1plus"), 398.2, 12'345'678'901), "cc1plus",
+         "12.35 GB", "398%", "cc1plus · PID 10 · Resident memory · CPU per core", true},
+    };
+    for (const Case &c : cases) {
+        const auto row = MenuBarReadings::processRow(c.process);
+        EXPECT_EQ(row.name, QString::fromUtf8(c.shownName)) << c.name;
+        EXPECT_EQ(row.memory, QString::fromUtf8(c.memory)) << c.name;
+        EXPECT_EQ(row.cpu, QString::fromUtf8(c.cpu)) << c.name;
+        EXPECT_EQ(row.toolTip, QString::fromUtf8(c.tip)) << c.name;
+        EXPECT_EQ(row.busy, c.busy) << c.name;
+    }
+}
+
+TEST(MenuBarReadings, RowSourcesAndMemoryOrder)
+{
+    using MenuBarReadings::held;
+    using MenuBarReadings::rows;
+    const QList<ProcessBlock> live = {process(1, {}, 90, std::nullopt), process(2, {}, 80, 500),
+                                      process(3, {}, 70, 900), process(4, {}, 60, 500),
+                                      process(5, {}, 50, std::nullopt)};
+    StatusSnapshot withTop;
+    withTop.top_processes = QList<ProcessBlock>{process(9, {}, 1, 1)};
+    StatusSnapshot emptyTop;
+    emptyTop.top_processes = QList<ProcessBlock>{};
+
+    EXPECT_EQ(pids(rows({}, live, withTop, false)), (QList<qint64>{1, 2, 3, 4, 5}));
+    // By memory: absent as 0 at the end, ties in CPU order.
+    EXPECT_EQ(pids(rows({}, live, withTop, true)), (QList<qint64>{3, 2, 4, 1, 5}));
+    EXPECT_EQ(pids(rows({}, {}, withTop, false)), (QList<qint64>{9}));
+    EXPECT_TRUE(rows({}, {}, std::nullopt, true).isEmpty());
+    // Held rows win, also when empty.
+    EXPECT_TRUE(rows(QList<ProcessBlock>{}, live, withTop, false).isEmpty());
+    EXPECT_EQ(pids(rows(QList<ProcessBlock>{live.mid(3)}, live, withTop, true)),
+              (QList<qint64>{4, 5}));
+
+    EXPECT_EQ(pids(*held(live, withTop)), pids(live));
+    EXPECT_EQ(pids(*held({}, withTop)), (QList<qint64>{9}));
+    ASSERT_TRUE(held({}, emptyTop).has_value());
+    EXPECT_TRUE(held({}, emptyTop)->isEmpty());
+    EXPECT_FALSE(held({}, StatusSnapshot{}).has_value());
+    EXPECT_FALSE(held({}, std::nullopt).has_value());
+}
+
+TEST(MenuBarReadings, CountersFromTheLog)
+{
+    const auto entry = [](const char *kind, const char *summary) {
+        HistoryEntry e;
+        e.kind = QString::fromUtf8(kind);
+        e.summary = QString::fromUtf8(summary);
+        return e;
+    };
+    const QList<HistoryEntry> log = {
+        entry("sweep", "Full cleanup completed"),
+        entry("sweep", "Full cleanup completed"),
+        entry("uninstall", "Uninstalled Sketchpad"),
+        entry("uninstall", "Removed Sketchpad"),
+        entry("uninstall", "Uninstalled"),
+        entry("Optimize", "12 preferences applied"),
+        entry("Optimize", "0 preferences changed"),
+        entry("Optimize", "Restored 3 · Remove profiles separately"),
+        entry("optimize", "lower case kind"),
+        entry("AI Cleanup", "Moved 3 items to the Trash"),
+        entry("tune", "Maintenance finished"),
+    };
+    struct Case
+    {
+        const char *kind;
+        int count;
+    };
+    for (const Case &c : {Case{"sweep", 2}, Case{"uninstall", 1}, Case{"Optimize", 1},
+                          Case{"AI Cleanup", 1}, Case{"tune", 1}}) {
+        EXPECT_EQ(MenuBarReadings::completed(log, QString::fromUtf8(c.kind)), c.count) << c.kind;
+    }
+    EXPECT_EQ(MenuBarReadings::completed({}, QStringLiteral("sweep")), 0);
+}
+
+void enter(QWidget *widget)
+{
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget *widget)
+{
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST_F(Panel, TheListFreezesUnderThePointer)
+{
+    auto view = open();
+    auto *list = find<PanelProcessList>(*view, "panel-process-list");
+    auto *title = find(*view, "panel-process-title");
+
+    // No processes and no snapshot list: nothing freezes.
+    enter(list);
+    EXPECT_FALSE(view->heldRows());
+    EXPECT_EQ(title->text(), QStringLiteral("Top Processes"));
+    leave(list);
+
+    // The engine's list is empty: an empty list freezes.
+    StatusSnapshot s = fullSnapshot();
+    s.top_processes = QList<ProcessBlock>{};
+    passes(s);
+    enter(list);
+    ASSERT_TRUE(view->heldRows());
+    EXPECT_TRUE(view->heldRows()->isEmpty());
+    EXPECT_EQ(title->text(), QStringLiteral("Top Processes · Paused"));
+    leave(list);
+
+    // The sampler's own list, frozen while new passes come, re-sorted while frozen.
+    shell.readings.processes = {process(1, QStringLiteral("a"), 90, 100),
+                                process(2, QStringLiteral("b"), 10, 900)};
+    passes(s);
+    EXPECT_EQ(pids(list->rows()), (QList<qint64>{1, 2}));
+    enter(list);
+    shell.readings.processes = {process(3, QStringLiteral("c"), 99, 5)};
+    passes(s);
+    EXPECT_EQ(pids(list->rows()), (QList<qint64>{1, 2}));
+    QTest::mouseClick(find<QAbstractButton>(*view, "panel-sort-memory"), Qt::LeftButton);
+    EXPECT_TRUE(view->memorySort());
+    EXPECT_EQ(pids(list->rows()), (QList<qint64>{2, 1}));
+    leave(list);
+    EXPECT_EQ(title->text(), QStringLiteral("Top Processes"));
+    EXPECT_EQ(pids(list->rows()), (QList<qint64>{3}));
+    QTest::mouseClick(find<QAbstractButton>(*view, "panel-sort-cpu"), Qt::LeftButton);
+    EXPECT_FALSE(view->memorySort());
+
+    // Every process, no cap; rows 22 high with plain-text tooltips.
+    QList<ProcessBlock> many;
+    for (int i = 0; i < 300; ++i)
+        many << process(1000 + i, QStringLiteral("<i>p%1</i>").arg(i), 300 - i, i);
+    shell.readings.processes = many;
+    passes(s);
+    EXPECT_EQ(list->model()->rowCount(), 300);
+    EXPECT_EQ(list->sizeHintForRow(0), PanelProcessList::kRowHeight);
+    EXPECT_TRUE(list->model()
+                    ->index(0, 0)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("&lt;i&gt;p0&lt;/i&gt; · PID 1000")));
+}
+
+TEST_F(Panel, CountersCountTheLogAndOpenTheirScreen)
+{
+    OperationLogStore &log = shell.state->operationLog();
+    auto view = open();
+    log.log(QStringLiteral("sweep"), QStringLiteral("Full cleanup completed"));
+    log.log(QStringLiteral("uninstall"), QStringLiteral("Uninstalled Sketchpad"));
+    log.log(QStringLiteral("uninstall"), QStringLiteral("Removed Sketchpad"));
+    log.log(QStringLiteral("Optimize"), QStringLiteral("0 preferences changed"));
+    auto *cleaned = find<PanelCounter>(*view, "panel-count-cleaned");
+    auto *uninstalled = find<PanelCounter>(*view, "panel-count-uninstalled");
+    auto *optimize = find<PanelCounter>(*view, "panel-count-optimize");
+    EXPECT_GE(cleaned->count(), 1);
+    const int before = MenuBarReadings::completed(log.entries(), QStringLiteral("sweep"));
+    EXPECT_EQ(cleaned->count(), before);
+    EXPECT_EQ(uninstalled->count(),
+              MenuBarReadings::completed(log.entries(), QStringLiteral("uninstall")));
+    EXPECT_EQ(optimize->count(),
+              MenuBarReadings::completed(log.entries(), QStringLiteral("Optimize")));
+    EXPECT_EQ(uninstalled->toolTip(), QStringLiteral("Completed actions in recent history"));
+
+    // Closes the panel, selects the apps tab, brings the window forward and makes none.
+    MenuBarView::Services s = services();
+    s.showMainWindow = [] { KelvoWindowFocus::showMainWindow(); };
+    MenuBarView real(s, [this] { ++dismissed; });
+    real.setFixedSize(360, 844);
+    const int windows = int(QApplication::topLevelWidgets().size());
+    QTest::mouseClick(real.findChild<QAbstractButton *>(QStringLiteral("panel-count-uninstalled")),
+                      Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(shell.state->selectedTab(), AppState::Tab::Apps);
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
+    QTest::mouseClick(find<QAbstractButton>(*view, "panel-count-optimize"), Qt::LeftButton);
+    EXPECT_EQ(shell.state->selectedTab(), AppState::Tab::Optimize);
+    QTest::mouseClick(find<QAbstractButton>(*view, "panel-count-cleaned"), Qt::LeftButton);
+    EXPECT_EQ(shell.state->selectedTab(), AppState::Tab::Sweep);
+    QTest::mouseClick(find<QAbstractButton>(*view, "panel-open-kelvo"), Qt::LeftButton);
+    EXPECT_EQ(shell.state->selectedTab(), AppState::Tab::Pulse);
+    EXPECT_EQ(dismissed, 4);
+    EXPECT_EQ(windowsShown, 3);
+}
+
+TEST_F(Panel, PrivacyShortcutsCloseThePanelThenOpenThePane)
+{
+    test::FakeWorkspace workspace;
+    QList<int> openedAtDismissal;
+    MenuBarView view(services(), [&] { openedAtDismissal << int(workspace.opened.size()); });
+    view.setFixedSize(360, 844);
+    struct Case
+    {
+        const char *button, *help, *anchor;
+    };
+    const Case cases[] = {
+        {"panel-privacy-camera", "Camera privacy settings", "Camera"},
+        {"panel-privacy-microphone", "Microphone privacy settings", "Microphone"},
+        {"panel-privacy-screen", "Screen recording privacy settings", "ScreenCapture"},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        auto *button = view.findChild<QAbstractButton *>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(c.help));
+        EXPECT_EQ(button->accessibleName(), QString::fromLatin1(c.help));
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(workspace.opened.size(), i + 1);
+        EXPECT_EQ(
+            workspace.opened.last().toString(),
+            QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_") +
+                QString::fromLatin1(c.anchor));
+        EXPECT_EQ(openedAtDismissal.value(i), i); // dismissed before the opening
+        ++i;
+    }
+    // A failed opening changes nothing more.
+    workspace.fail << QStringLiteral(
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera");
+    view.privacy(QStringLiteral("Camera"));
+    EXPECT_EQ(openedAtDismissal.size(), 4);
+}
+
+// Grants or refuses the display-sleep assertion.
+class ScriptedDisplaySleep final : public DisplaySleep
+{
+public:
+    ScriptedDisplaySleep() { setSharedForTesting(this); }
+    ~ScriptedDisplaySleep() override { setSharedForTesting(nullptr); }
+    bool grant = true;
+    int requests = 0;
+    void preventSleep(const QString &, Answer answer) override
+    {
+        ++requests;
+        answer(grant ? std::optional<quint32>(7) : std::nullopt);
+    }
+    void allowSleep(quint32) override {}
+};
+
+TEST_F(Panel, KeepAwakeFollowsTheSwitchAndARefusalLeavesItOff)
+{
+    ScriptedDisplaySleep sleep;
+    auto view = open();
+    auto *button = find<PanelIconButton>(*view, "panel-keep-awake");
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Keep screen awake"));
+    EXPECT_EQ(button->symbol(), QStringLiteral("cup.and.saucer"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(ScreenKeepAlive::isEnabled());
+    EXPECT_EQ(button->symbol(), QStringLiteral("cup.and.saucer.fill"));
+    EXPECT_EQ(dismissed, 0); // the panel stays open
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(ScreenKeepAlive::isEnabled());
+    EXPECT_EQ(button->symbol(), QStringLiteral("cup.and.saucer"));
+
+    sleep.grant = false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(ScreenKeepAlive::isEnabled());
+    EXPECT_EQ(button->symbol(), QStringLiteral("cup.and.saucer"));
+    EXPECT_EQ(sleep.requests, 2);
 }
 
 } // namespace

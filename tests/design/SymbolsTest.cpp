@@ -62,7 +62,11 @@ TEST(Symbols, NamesTheScreensUseAreInTheTable)
                              "location.fill",
                              "location.slash",
                              "bell",
-                             "checkmark.circle.fill"})
+                             "checkmark.circle.fill",
+                             "camera",
+                             "mic",
+                             "cup.and.saucer",
+                             "cup.and.saucer.fill"})
         EXPECT_TRUE(Symbols::table().contains(QString::fromLatin1(name))) << name;
 }
 

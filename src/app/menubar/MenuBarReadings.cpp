@@ -1,7 +1,10 @@
 #include "app/menubar/MenuBarReadings.h"
 
+#include "core/models/ByteFormatting.h"
 #include "core/models/HistoryGraphInput.h"
 #include "core/models/ReadingFormat.h"
+
+#include <algorithm>
 
 namespace kelvo::MenuBarReadings {
 
@@ -222,6 +225,72 @@ Battery battery(const Snapshot &snapshot)
     else if (!cell)
         b.power = QStringLiteral("Battery data unavailable");
     return b;
+}
+
+QList<ProcessBlock> rows(const std::optional<QList<ProcessBlock>> &held,
+                         const QList<ProcessBlock> &processes, const Snapshot &snapshot,
+                         bool memorySort)
+{
+    QList<ProcessBlock> source;
+    if (held)
+        source = *held;
+    else if (!processes.isEmpty())
+        source = processes;
+    else if (snapshot && snapshot->top_processes)
+        source = *snapshot->top_processes;
+    if (memorySort) {
+        std::stable_sort(source.begin(), source.end(),
+                         [](const ProcessBlock &a, const ProcessBlock &b) {
+                             return a.memory_bytes.value_or(0) > b.memory_bytes.value_or(0);
+                         });
+    }
+    return source;
+}
+
+std::optional<QList<ProcessBlock>> held(const QList<ProcessBlock> &processes,
+                                        const Snapshot &snapshot)
+{
+    if (!processes.isEmpty())
+        return processes;
+    if (snapshot && snapshot->top_processes)
+        return *snapshot->top_processes;
+    return std::nullopt;
+}
+
+QString processTitle(bool paused)
+{
+    return paused ? QStringLiteral("Top Processes · Paused") : QStringLiteral("Top Processes");
+}
+
+ProcessRow processRow(const ProcessBlock &process)
+{
+    ProcessRow row;
+    const QString pid = QString::number(process.pid);
+    row.name = process.name ? *process.name : QStringLiteral("PID ") + pid;
+    row.memory = process.memory_bytes ? ByteFormatting::fileSize(*process.memory_bytes) : kDash;
+    row.cpu = process.cpu ? QString::asprintf("%.0f%%", *process.cpu) : kDash;
+    row.busy = process.cpu && *process.cpu >= 50;
+    row.toolTip = process.name.value_or(QString()) + QStringLiteral(" · PID ") + pid +
+                  QStringLiteral(" · Resident memory · CPU per core");
+    return row;
+}
+
+int completed(const QList<HistoryEntry> &entries, const QString &kind)
+{
+    int count = 0;
+    for (const HistoryEntry &entry : entries) {
+        if (entry.kind != kind)
+            continue;
+        if (kind == QLatin1String("uninstall") &&
+            !entry.summary.startsWith(QLatin1String("Uninstalled ")))
+            continue;
+        if (kind == QLatin1String("Optimize") &&
+            (entry.summary.contains(QLatin1String("Remove profiles separately")) ||
+             entry.summary.startsWith(QLatin1String("0 preferences"))))
+            continue;
+        ++count;
+    }
+    return count;
 }
 
 QString updateBanner(const QString &version)

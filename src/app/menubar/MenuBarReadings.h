@@ -3,6 +3,7 @@
 #include "core/models/MenuSample.h"
 #include "core/models/StatusSnapshot.h"
 #include "core/models/WiFiSignal.h"
+#include "core/safety/HistoryEntry.h"
 #include "platform/ThermalState.h"
 
 #include <QDateTime>
@@ -62,6 +63,34 @@ struct Battery
     QString power;
 };
 Battery battery(const Snapshot &snapshot);
+
+// The process list: the held rows while the pointer is over the list (also when empty), else
+// the sampler's processes, else the snapshot's top processes; sorted by resident memory (absent
+// counts as 0, ties keep their order) on a copy when `memorySort`.
+QList<ProcessBlock> rows(const std::optional<QList<ProcessBlock>> &held,
+                         const QList<ProcessBlock> &processes, const Snapshot &snapshot,
+                         bool memorySort);
+// What the pointer's entry freezes: the sampler's processes when there are any, else the
+// snapshot's top processes; nothing (no freeze) without either.
+std::optional<QList<ProcessBlock>> held(const QList<ProcessBlock> &processes,
+                                        const Snapshot &snapshot);
+QString processTitle(bool paused);
+
+struct ProcessRow
+{
+    QString name;
+    QString memory;
+    QString cpu;
+    // From 50 percent of one core: drawn in the panel's orange.
+    bool busy = false;
+    QString toolTip;
+};
+ProcessRow processRow(const ProcessBlock &process);
+
+// Completed actions of one log kind: "uninstall" entries only when their summary begins with
+// "Uninstalled ", "Optimize" entries not when it begins with "0 preferences" or mentions
+// "Remove profiles separately".
+int completed(const QList<HistoryEntry> &entries, const QString &kind);
 
 QString updateBanner(const QString &version);
 QString errorLine(const QString &error);

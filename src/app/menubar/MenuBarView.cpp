@@ -5,9 +5,12 @@
 #include "app/menubar/MenuBarReadings.h"
 #include "app/menubar/MetricCard.h"
 #include "app/menubar/PanelChip.h"
+#include "app/menubar/PanelCounter.h"
 #include "app/menubar/PanelGlass.h"
 #include "app/menubar/PanelIconButton.h"
+#include "app/menubar/PanelProcessList.h"
 #include "app/menubar/PanelSymbol.h"
+#include "app/menubar/PanelTextButton.h"
 #include "app/menubar/PanelUpdateBanner.h"
 #include "core/models/HistoryGraphInput.h"
 #include "core/safety/OperationLogStore.h"
@@ -26,6 +29,7 @@
 #include "design/Symbols.h"
 #include "design/TextStyle.h"
 #include "design/ThemeContext.h"
+#include "platform/Workspace.h"
 #include "state/AppState.h"
 
 #include <QActionGroup>
@@ -120,7 +124,7 @@ QColor MenuBarView::orange(const KelvoThemePalette &palette)
 MenuBarView::MenuBarView(Services services, std::function<void()> dismiss, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_appState(m_services.state),
       m_gate(m_services.gate), m_releases(m_services.releases), m_metrics(m_services.metrics),
-      m_dismiss(std::move(dismiss))
+      m_log(m_services.log), m_awake(m_services.awake), m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("menu-bar-view"));
     if (!m_services.thermalState)
@@ -165,14 +169,8 @@ MenuBarView::MenuBarView(Services services, std::function<void()> dismiss, QWidg
     m_sections->addWidget(buildGrid());
     m_sections->addWidget(buildBattery());
 
-    m_processes = new PanelGlass;
-    m_processes->setObjectName(QStringLiteral("panel-processes"));
-    m_processes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_sections->addWidget(m_processes, 1);
-
-    m_footer = new PanelGlass;
-    m_footer->setObjectName(QStringLiteral("panel-footer"));
-    m_sections->addWidget(m_footer);
+    m_sections->addWidget(buildProcesses(), 1);
+    m_sections->addWidget(buildFooter());
 
     m_scroll->setWidget(m_dashboard);
     // The scroll area makes its widget opaque; the backdrop must show through.
@@ -190,6 +188,10 @@ MenuBarView::MenuBarView(Services services, std::function<void()> dismiss, QWidg
         connect(m_metrics, &LiveHostMetrics::changed, this, &MenuBarView::refresh);
     if (m_releases)
         connect(m_releases, &KelvoReleases::changed, this, &MenuBarView::refresh);
+    if (m_log)
+        connect(m_log, &OperationLogStore::changed, this, &MenuBarView::refresh);
+    if (m_awake)
+        connect(m_awake, &ScreenKeepAlive::Observer::changed, this, &MenuBarView::refresh);
     if (m_appState) {
         connect(m_appState, &AppState::changed, this, [this] {
             applyScene();
@@ -376,6 +378,145 @@ QWidget *MenuBarView::buildBattery()
     return m_battery;
 }
 
+QWidget *MenuBarView::buildProcesses()
+{
+    m_processes = new PanelGlass;
+    m_processes->setObjectName(QStringLiteral("panel-processes"));
+    m_processes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *column = new QVBoxLayout(m_processes);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(6);
+
+    auto *title = new QHBoxLayout;
+    title->setSpacing(0);
+    m_processTitle =
+        panelText(QStringLiteral("panel-process-title"), TextStyle::callout(QFont::Bold), 0.8);
+    m_memButton = new PanelTextButton(QStringLiteral("Mem"));
+    m_memButton->setObjectName(QStringLiteral("panel-sort-memory"));
+    m_cpuButton = new PanelTextButton(QStringLiteral("CPU"));
+    m_cpuButton->setObjectName(QStringLiteral("panel-sort-cpu"));
+    m_cpuButton->setFixedWidth(46);
+    connect(m_memButton, &QAbstractButton::clicked, this, [this] {
+        m_memorySort = true;
+        refresh();
+    });
+    connect(m_cpuButton, &QAbstractButton::clicked, this, [this] {
+        m_memorySort = false;
+        refresh();
+    });
+    title->addWidget(m_processTitle, 0, Qt::AlignVCenter);
+    title->addStretch(1);
+    title->addWidget(m_memButton, 0, Qt::AlignVCenter);
+    title->addWidget(m_cpuButton, 0, Qt::AlignVCenter);
+    column->addLayout(title);
+
+    m_processList = new PanelProcessList;
+    connect(m_processList, &PanelProcessList::hovered, this, &MenuBarView::hover);
+    column->addWidget(m_processList, 1);
+    return m_processes;
+}
+
+QWidget *MenuBarView::buildFooter()
+{
+    m_footer = new PanelGlass;
+    m_footer->setObjectName(QStringLiteral("panel-footer"));
+    auto *column = new QVBoxLayout(m_footer);
+    column->setContentsMargins(10, 0, 10, 0);
+    column->setSpacing(5);
+
+    auto *icons = new QHBoxLayout;
+    icons->setContentsMargins(10, 0, 10, 0);
+    icons->setSpacing(0);
+    const auto shortcut = [&](const char *symbol, const char *help, const char *name,
+                              std::function<void()> action) {
+        auto *button = new PanelIconButton(QString::fromLatin1(symbol), QString::fromUtf8(help));
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QAbstractButton::clicked, this, std::move(action));
+        if (icons->count() > 0)
+            icons->addStretch(1);
+        icons->addWidget(button);
+        return button;
+    };
+    shortcut("camera", "Camera privacy settings", "panel-privacy-camera",
+             [this] { privacy(QStringLiteral("Camera")); });
+    shortcut("mic", "Microphone privacy settings", "panel-privacy-microphone",
+             [this] { privacy(QStringLiteral("Microphone")); });
+    m_keepAwake = shortcut("cup.and.saucer", "Keep screen awake", "panel-keep-awake",
+                           [] { ScreenKeepAlive::setEnabled(!ScreenKeepAlive::isEnabled()); });
+    shortcut("rectangle.dashed", "Screen recording privacy settings", "panel-privacy-screen",
+             [this] { privacy(QStringLiteral("ScreenCapture")); });
+    shortcut("arrow.up.right.square", "Open Kelvo", "panel-open-kelvo", [this] { openPulse(); });
+
+    auto *divider = new PaintLayer(
+        [](QPainter &p, const QRectF &r) {
+            p.fillRect(r, Shapes::withOpacity(ThemeContext::shared().palette().ink, 0.14));
+        },
+        nullptr);
+    divider->setFixedHeight(1);
+
+    auto *counters = new QHBoxLayout;
+    counters->setSpacing(0);
+    struct Counter
+    {
+        const char *title, *name;
+        AppState::Tab tab;
+    };
+    for (const Counter &c :
+         {Counter{"Cleaned", "panel-count-cleaned", AppState::Tab::Sweep},
+          Counter{"Uninstalled", "panel-count-uninstalled", AppState::Tab::Apps},
+          Counter{"Optimize", "panel-count-optimize", AppState::Tab::Optimize}}) {
+        auto *counter = new PanelCounter(QString::fromLatin1(c.title));
+        counter->setObjectName(QString::fromLatin1(c.name));
+        const AppState::Tab tab = c.tab;
+        connect(counter, &QAbstractButton::clicked, this, [this, tab] { openTab(int(tab)); });
+        m_counters.append(counter);
+        counters->addWidget(counter, 1);
+    }
+
+    column->addStretch(1);
+    column->addLayout(icons);
+    column->addWidget(divider);
+    column->addLayout(counters);
+    column->addStretch(1);
+    return m_footer;
+}
+
+QList<ProcessBlock> MenuBarView::rows() const
+{
+    const std::optional<StatusSnapshot> none;
+    return MenuBarReadings::rows(m_heldRows,
+                                 m_metrics ? m_metrics->processes() : QList<ProcessBlock>(),
+                                 m_metrics ? m_metrics->snapshot() : none, m_memorySort);
+}
+
+void MenuBarView::hover(bool inside)
+{
+    m_heldRows = inside && m_metrics
+                     ? MenuBarReadings::held(m_metrics->processes(), m_metrics->snapshot())
+                     : std::nullopt;
+    refresh();
+}
+
+void MenuBarView::privacy(const QString &anchor)
+{
+    const QUrl url(
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_") + anchor,
+        QUrl::StrictMode);
+    if (!url.isValid())
+        return;
+    dismiss();
+    Workspace::shared().openUrl(url); // whether it opened is not looked at
+}
+
+void MenuBarView::openTab(int tab)
+{
+    dismiss();
+    if (m_appState)
+        m_appState->setSelectedTab(AppState::Tab(tab));
+    if (m_services.showMainWindow)
+        m_services.showMainWindow();
+}
+
 MetricSparkline::Series MenuBarView::chart(int series) const
 {
     if (!m_metrics)
@@ -447,6 +588,20 @@ void MenuBarView::refresh()
     m_batteryGraph->set(style, orange, chart(MenuSample::Battery),
                         HistoryGraphInput::percentage(MenuSample::Battery));
     fitChips();
+
+    // Processes and footer.
+    m_processTitle->setText(R::processTitle(m_heldRows.has_value()));
+    m_memButton->setBold(m_memorySort);
+    m_cpuButton->setBold(!m_memorySort);
+    m_processList->setBusyColor(orange);
+    m_processList->setRows(rows());
+    m_keepAwake->setSymbol(m_awake && m_awake->enabled() ? QStringLiteral("cup.and.saucer.fill")
+                                                         : QStringLiteral("cup.and.saucer"));
+    const QList<HistoryEntry> noEntries;
+    const QList<HistoryEntry> &entries = m_log ? m_log->entries() : noEntries;
+    const char *kinds[] = {"sweep", "uninstall", "Optimize"};
+    for (int i = 0; i < m_counters.size(); ++i)
+        m_counters[i]->setCount(R::completed(entries, QString::fromLatin1(kinds[i])));
 }
 
 void MenuBarView::fitChips()
@@ -528,11 +683,7 @@ void MenuBarView::appear()
 
 void MenuBarView::openPulse()
 {
-    dismiss();
-    if (m_appState)
-        m_appState->setSelectedTab(AppState::Tab::Pulse);
-    if (m_services.showMainWindow)
-        m_services.showMainWindow();
+    openTab(int(AppState::Tab::Pulse));
 }
 
 void MenuBarView::openUpdate()

@@ -2,6 +2,7 @@
 
 #include "app/menubar/MenuBarLayout.h"
 #include "core/models/MetricGraphStyle.h"
+#include "core/models/ProcessBlock.h"
 #include "design/KelvoThemePalette.h"
 #include "design/MetricSparkline.h"
 #include "platform/ThermalState.h"
@@ -28,9 +29,12 @@ class LiveHostMetrics;
 class MetricCard;
 class OperationLogStore;
 class PanelChip;
+class PanelCounter;
 class PanelGlass;
 class PanelIconButton;
+class PanelProcessList;
 class PanelSymbol;
+class PanelTextButton;
 class PanelUpdateBanner;
 class ShrinkingLabel;
 
@@ -77,6 +81,13 @@ public:
     MetricSparkline::Series chart(int series) const;
 
     const MenuBarLayout &layoutNow() const { return m_layout; }
+    bool memorySort() const { return m_memorySort; }
+    const std::optional<QList<ProcessBlock>> &heldRows() const { return m_heldRows; }
+    // The process rows as shown now.
+    QList<ProcessBlock> rows() const;
+    // Opens the Privacy & Security pane `anchor` ("Camera", "Microphone", "ScreenCapture"),
+    // closing the panel first.
+    void privacy(const QString &anchor);
     QMenu *graphStyleMenu();
     // Reads everything again and updates every section.
     void refresh();
@@ -89,6 +100,10 @@ private:
     QWidget *buildHeader();
     QWidget *buildGrid();
     QWidget *buildBattery();
+    QWidget *buildProcesses();
+    QWidget *buildFooter();
+    void hover(bool inside);
+    void openTab(int tab);
     void appear();
     void applyLayout();
     void fitChips();
@@ -102,9 +117,13 @@ private:
     QPointer<KelvoRenderGate> m_gate;
     QPointer<KelvoReleases> m_releases;
     QPointer<LiveHostMetrics> m_metrics;
+    QPointer<OperationLogStore> m_log;
+    QPointer<ScreenKeepAlive::Observer> m_awake;
     std::function<void()> m_dismiss;
     MenuBarLayout m_layout;
     bool m_appeared = false;
+    bool m_memorySort = false;
+    std::optional<QList<ProcessBlock>> m_heldRows;
 
     AtmosphereBackground *m_backdrop = nullptr;
     QWidget *m_tint = nullptr;
@@ -137,7 +156,14 @@ private:
     ShrinkingLabel *m_power = nullptr;
 
     PanelGlass *m_processes = nullptr;
+    ShrinkingLabel *m_processTitle = nullptr;
+    PanelTextButton *m_memButton = nullptr;
+    PanelTextButton *m_cpuButton = nullptr;
+    PanelProcessList *m_processList = nullptr;
+
     PanelGlass *m_footer = nullptr;
+    PanelIconButton *m_keepAwake = nullptr;
+    QList<PanelCounter *> m_counters;
 };
 
 } // namespace kelvo

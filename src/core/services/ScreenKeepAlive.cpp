@@ -87,8 +87,8 @@ struct Switch
 
 void Observer::publish(bool enabled)
 {
-    if (enabled == m_enabled)
-        return;
+    // Announced after every call and every answer, also when nothing changed: a control that
+    // asked for on and was refused is set back to off.
     m_enabled = enabled;
     emit changed();
 }

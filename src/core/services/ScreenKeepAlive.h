@@ -9,7 +9,8 @@ namespace kelvo {
 // can explain why. Never stored: every launch starts off.
 namespace ScreenKeepAlive {
 
-// What views show: `enabled` is true exactly while the assertion is held.
+// What views show: `enabled` is true exactly while the assertion is held. changed() follows
+// every setEnabled() and every answer of the system, also when the flag stayed the same.
 class Observer : public QObject
 {
     Q_OBJECT

@@ -54,14 +54,20 @@ TEST(ScreenKeepAlive, HoldsOneAssertionWhileOn)
     ScreenKeepAlive::setEnabled(false);
     EXPECT_EQ(sleep.released, QList<quint32>{101});
     EXPECT_FALSE(ScreenKeepAlive::observer().enabled());
-    EXPECT_EQ(published, 2);
+    // Every call and the system's answer are announced, also when nothing changed.
+    EXPECT_EQ(published, 5);
 }
 
 TEST(ScreenKeepAlive, RefusalLeavesItOff)
 {
     CountingDisplaySleep sleep;
     sleep.grant = false;
+    QList<bool> announced;
+    QObject::connect(&ScreenKeepAlive::observer(), &ScreenKeepAlive::Observer::changed,
+                     [&] { announced << ScreenKeepAlive::observer().enabled(); });
     ScreenKeepAlive::setEnabled(true);
+    // The request and the refusal both announce off, so a control set to on goes back.
+    EXPECT_EQ(announced, (QList<bool>{false, false}));
     EXPECT_EQ(sleep.requests, 1);
     EXPECT_FALSE(ScreenKeepAlive::isEnabled());
     EXPECT_FALSE(ScreenKeepAlive::observer().enabled());
