@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 
 namespace kelvo {
@@ -84,6 +85,24 @@ KelvoLogoMenu::KelvoLogoMenu(Services services, QWidget *parent)
     if (!m_services.wifi->hasAlert()) {
         m_services.wifi->setAlert([](const QString &title, const QString &message) {
             WarningAlert::notice(title, message, nullptr)->exec();
+        });
+    }
+    // Its question puts the action first: "Start", then "Cancel".
+    if (!m_services.wifi->hasConfirm()) {
+        m_services.wifi->setConfirm([](const QString &title, const QString &message) {
+            QMessageBox box;
+            box.setText(title);
+            box.setInformativeText(message);
+            QPushButton *start = box.addButton(
+                QString::fromUtf8(WiFiLowLatencyController::kStartButton), QMessageBox::AcceptRole);
+            QPushButton *cancel =
+                box.addButton(QString::fromUtf8(WiFiLowLatencyController::kCancelButton),
+                              QMessageBox::RejectRole);
+            box.setDefaultButton(start);
+            box.setEscapeButton(cancel);
+            WarningAlert::polish(box, WarningAlert::Kind::Information);
+            box.exec();
+            return box.clickedButton() == start;
         });
     }
 }

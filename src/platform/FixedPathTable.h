@@ -13,7 +13,14 @@ public:
     QString path(const QString &fixed) const
     {
         QMutexLocker lock(&m_mutex);
-        return m_overrides.value(fixed, fixed);
+        return m_overrides.value(fixed, m_defaults.value(fixed, fixed));
+    }
+    // Where this system keeps a tool the product expects elsewhere; overrides still win and
+    // clearOverrides() keeps it.
+    void setDefault(const QString &fixed, const QString &here)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_defaults.insert(fixed, here);
     }
     void setOverride(const QString &fixed, const QString &replacement)
     {
@@ -29,6 +36,7 @@ public:
 private:
     mutable QMutex m_mutex;
     QHash<QString, QString> m_overrides;
+    QHash<QString, QString> m_defaults;
 };
 
 } // namespace kelvo

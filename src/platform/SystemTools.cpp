@@ -4,8 +4,13 @@ namespace kelvo {
 
 FixedPathTable &SystemTools::table()
 {
-    static FixedPathTable tools;
-    return tools;
+    static FixedPathTable *tools = [] {
+        auto *table = new FixedPathTable;
+        // Debian's iputils-ping lives in /bin.
+        table->setDefault(QStringLiteral("/sbin/ping"), QStringLiteral("/bin/ping"));
+        return table;
+    }();
+    return *tools;
 }
 
 FixedPathTable &SystemPaths::table()

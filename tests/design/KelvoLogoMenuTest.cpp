@@ -223,6 +223,7 @@ TEST_F(LogoMenu, CleanScreenRunsAfterTheActionReturns)
 TEST_F(LogoMenu, WiFiLowLatencyLetsTheToolDecide)
 {
     QAction *wifiItem = item("WiFi Low Latency");
+    EXPECT_TRUE(wifi.hasConfirm()); // the menu asks with "Start" and "Cancel"
     // Inactive: the tool explains and stays off, whatever the mark the user clicked.
     wifiItem->trigger();
     EXPECT_FALSE(wifiItem->isChecked());
