@@ -235,7 +235,10 @@ void LocalHttpServer::write(QTcpSocket *socket, const Response &response)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                       reasonPhrase(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Content-Length: " +
+            QByteArray::number(response.announcedLength >= 0 ? response.announcedLength
+                                                             : response.body.size()) +
+            "\r\n";
     for (const auto &[name, value] : response.headers) {
         head += name + ": " + value + "\r\n";
     }

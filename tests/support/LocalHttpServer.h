@@ -49,6 +49,8 @@ public:
         int delayMs = 0;   // answer after this long
         bool hang = false; // never answer; the connection stays open until the client gives up
         bool drop = false; // close the connection without answering
+        // The Content-Length announced instead of the body's own (a body cut short).
+        qint64 announcedLength = -1;
 
         static Response json(const QByteArray &body, int status = 200);
     };

@@ -100,7 +100,7 @@ void refreshMetric(PulseCard *card, const PulseCardText::Metric &text, const Cha
 
 } // namespace
 
-PulseDashboard::PulseDashboard(QWidget *parent) : QWidget(parent)
+PulseDashboard::PulseDashboard(QWidget *strip, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pulse-dashboard"));
     auto *rows = new QVBoxLayout(this);
@@ -114,7 +114,7 @@ PulseDashboard::PulseDashboard(QWidget *parent) : QWidget(parent)
     auto *firstRow = new QHBoxLayout(first);
     firstRow->setContentsMargins(0, 0, 0, 0);
     firstRow->setSpacing(kGap);
-    buildFirstRow(firstRow);
+    buildFirstRow(firstRow, strip);
     rows->addWidget(first);
 
     auto *second = new QWidget;
@@ -144,13 +144,9 @@ PulseCard *PulseDashboard::card(const QString &name) const
     return findChild<PulseCard *>(name);
 }
 
-void PulseDashboard::buildFirstRow(QBoxLayout *row)
+void PulseDashboard::buildFirstRow(QBoxLayout *row, QWidget *strip)
 {
-    // Until the health strip is built its slot is an empty panel of its width.
-    m_strip = new QWidget;
-    m_strip->setObjectName(QStringLiteral("pulse-health"));
-    m_strip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    kelvoFrostPanel(m_strip);
+    m_strip = strip;
     row->addWidget(m_strip);
 
     m_cpu = metricCard("pulse-cpu", QStringLiteral("cpu"));

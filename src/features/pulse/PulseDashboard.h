@@ -42,7 +42,8 @@ public:
         QColor accent;
     };
 
-    explicit PulseDashboard(QWidget *parent = nullptr);
+    // Takes the health strip, which opens the first row.
+    explicit PulseDashboard(QWidget *strip, QWidget *parent = nullptr);
 
     // The health strip's width in a row `rowWidth` wide.
     static int stripWidth(int rowWidth);
@@ -57,7 +58,7 @@ protected:
 
 private:
     struct Graph;
-    void buildFirstRow(QBoxLayout *row);
+    void buildFirstRow(QBoxLayout *row, QWidget *strip);
     void buildSecondRow(QBoxLayout *row);
 
     QWidget *m_strip = nullptr;

@@ -1,8 +1,8 @@
 #include "features/pulse/PulseProcessTable.h"
 
 #include "design/Fonts.h"
-#include "design/Shapes.h"
 #include "design/ScreenScroll.h"
+#include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 #include "design/ThemedLabel.h"

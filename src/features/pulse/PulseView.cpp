@@ -12,9 +12,12 @@
 #include "features/pulse/PulseColors.h"
 #include "features/pulse/PulseDashboard.h"
 #include "features/pulse/PulseGraphPicker.h"
+#include "features/pulse/PulseHealthStrip.h"
+#include "features/pulse/PulseNetworkExtras.h"
 #include "features/pulse/PulseProcessSheet.h"
 #include "features/pulse/PulseProcessTable.h"
 #include "features/pulse/PulseVisibility.h"
+#include "platform/AppActivation.h"
 #include "platform/Workspace.h"
 #include "state/AppState.h"
 
@@ -73,7 +76,37 @@ PulseView::PulseView(std::shared_ptr<PulseViewModel> model, AppState &state, QWi
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(kSpacing);
-    m_dashboard = new PulseDashboard;
+    m_networkExtras = new PulseNetworkExtras(m_model);
+    m_health = new PulseHealthStrip(m_networkExtras);
+    connect(m_health, &PulseHealthStrip::chipTapped, this, [this](PulseHealthStrip::Popover which) {
+        switch (which) {
+        case PulseHealthStrip::Popover::Hardware:
+            setHardware(!m_hardware);
+            break;
+        case PulseHealthStrip::Popover::Temps:
+            setTemps(!m_temps);
+            break;
+        case PulseHealthStrip::Popover::Extras:
+            setExtras(!m_extras);
+            break;
+        }
+    });
+    connect(m_health, &PulseHealthStrip::popoverDismissed, this,
+            [this](PulseHealthStrip::Popover which) {
+                switch (which) {
+                case PulseHealthStrip::Popover::Hardware:
+                    m_hardware = false;
+                    break;
+                case PulseHealthStrip::Popover::Temps:
+                    m_temps = false;
+                    break;
+                case PulseHealthStrip::Popover::Extras:
+                    m_extras = false;
+                    break;
+                }
+            });
+    connect(m_health, &PulseHealthStrip::gearTapped, this, &PulseView::openSettings);
+    m_dashboard = new PulseDashboard(m_health);
     content->addWidget(m_dashboard);
     // One line, cut short; the whole error in its tooltip.
     m_error = new ShrinkingLabel(QString(), screenFont(), 1);
@@ -263,6 +296,31 @@ void PulseView::tapRow(const ProcessBlock &process)
     m_model->setDetail(process);
 }
 
+void PulseView::setExtras(bool shown)
+{
+    m_extras = shown;
+    m_health->showPopover(PulseHealthStrip::Popover::Extras, shown);
+}
+
+void PulseView::setHardware(bool shown)
+{
+    m_hardware = shown;
+    m_health->showPopover(PulseHealthStrip::Popover::Hardware, shown);
+}
+
+void PulseView::setTemps(bool shown)
+{
+    m_temps = shown;
+    m_health->showPopover(PulseHealthStrip::Popover::Temps, shown);
+}
+
+void PulseView::openSettings()
+{
+    // Settings first, so the window comes forward already showing it.
+    m_state.setSelectedTab(AppState::Tab::Settings);
+    AppActivation::shared().showMainWindow();
+}
+
 void PulseView::presentSheet()
 {
     const std::optional<ProcessBlock> &detail = m_model->detail();
@@ -433,6 +491,8 @@ void PulseView::refresh()
     inputs.dark = palette.dark();
     inputs.accent = palette.accent;
     m_dashboard->refresh(inputs);
+    m_health->refresh(inputs.snapshot, frame.thermalState, frame.samples, inputs.style,
+                      inputs.dark);
     m_table->display(rows(frame.processes, m_search, m_order, m_descending), m_search, m_order,
                      m_descending);
 

@@ -22,6 +22,8 @@ class EmptyEngineCard;
 class KelvoSwitch;
 class PulseDashboard;
 class PulseGraphPicker;
+class PulseHealthStrip;
+class PulseNetworkExtras;
 class PulseProcessTable;
 class PulseVisibility;
 class ShrinkingLabel;
@@ -54,6 +56,10 @@ public:
     bool extras() const { return m_extras; }
     bool hardware() const { return m_hardware; }
     bool temps() const { return m_temps; }
+    // The popovers' flags: each shows or closes its popover.
+    void setExtras(bool shown);
+    void setHardware(bool shown);
+    void setTemps(bool shown);
     const QString &order() const { return m_order; }
     bool descending() const { return m_descending; }
     bool visible() const { return m_visible; }
@@ -82,6 +88,8 @@ public:
     // Takes the process's identity first, then shows it in the detail sheet.
     void tapRow(const ProcessBlock &process);
     PulseProcessTable *processTable() const { return m_table; }
+    PulseHealthStrip *health() const { return m_health; }
+    PulseNetworkExtras *networkExtras() const { return m_networkExtras; }
     PulseProcessSheet *sheet() const { return m_sheet; }
 
     // Tells the render gate whether Pulse shows live data and, when it does, starts the sampler
@@ -110,6 +118,7 @@ private:
     void reportVisible(bool visible);
     void engineChanged();
     void presentSheet();
+    void openSettings();
 
     std::shared_ptr<PulseViewModel> m_model;
     AppState &m_state;
@@ -139,6 +148,8 @@ private:
     PulseDashboard *m_dashboard = nullptr;
     ShrinkingLabel *m_error = nullptr;
     PulseProcessTable *m_table = nullptr;
+    PulseNetworkExtras *m_networkExtras = nullptr;
+    PulseHealthStrip *m_health = nullptr;
     QPointer<PulseProcessSheet> m_sheet;
 };
 

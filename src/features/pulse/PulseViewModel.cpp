@@ -1,7 +1,10 @@
 #include "features/pulse/PulseViewModel.h"
 
+#include "core/Concurrency.h"
 #include "core/services/KelvoRenderGate.h"
 #include "core/services/LiveHostMetrics.h"
+#include "core/services/NetworkLiveExtras.h"
+#include "core/services/NetworkSpeedTest.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ProcessSignal.h"
 #include "platform/UserAccount.h"
@@ -86,6 +89,43 @@ void PulseViewModel::quit(const ProcessBlock &process)
     if (m_gate.liveMetricsEnabled()) {
         m_metrics.collect();
     }
+}
+
+void PulseViewModel::refreshNetworkExtras()
+{
+    // No early return: the button is disabled while a refresh runs.
+    const quint64 run = ++m_networkRun;
+    m_networkBusy = true;
+    emit changed();
+    struct Progress
+    {
+        bool addressIn = false;
+        std::optional<std::optional<double>> speed;
+    };
+    auto progress = std::make_shared<Progress>();
+    // Publishes in order: the address as soon as it is in, then the speed, then not busy.
+    const auto publish = [this, run, progress] {
+        if (!progress->addressIn || !progress->speed) {
+            return;
+        }
+        m_speedMbps = *progress->speed;
+        if (run == m_networkRun) {
+            m_networkBusy = false;
+        }
+        emit changed();
+    };
+    whenFinished(this, NetworkLiveExtras::publicIP(),
+                 [this, progress, publish](const QFuture<std::optional<QString>> &lookup) {
+                     m_publicIP = succeeded(lookup) ? lookup.result() : std::nullopt;
+                     progress->addressIn = true;
+                     emit changed();
+                     publish();
+                 });
+    whenFinished(this, NetworkSpeedTest::roughMbps(),
+                 [progress, publish](const QFuture<std::optional<double>> &test) {
+                     progress->speed = succeeded(test) ? test.result() : std::nullopt;
+                     publish();
+                 });
 }
 
 } // namespace kelvo

@@ -41,6 +41,11 @@ public:
     // when live metrics run.
     void quit(const ProcessBlock &process);
 
+    // Measures the public address and a rough speed at once: the address is published when its
+    // lookup ends, then the speed; `networkBusy` is set meanwhile. Results that come after the
+    // model is gone are dropped.
+    void refreshNetworkExtras();
+
 signals:
     void changed();
 
@@ -55,6 +60,7 @@ private:
     std::optional<double> m_speedMbps;
     bool m_networkBusy = false;
     std::optional<quint64> m_selectedStart;
+    quint64 m_networkRun = 0;
 };
 
 } // namespace kelvo
