@@ -226,7 +226,7 @@ TEST_F(SweepViewTest, ScanReviewsThePlanWithItsFigures)
     fillSampleHome();
     // A dry run slow enough that the scan's own state is seen before its plan arrives.
     sim.setScenario({{QStringLiteral("writeCleanList"), true},
-                     {QStringLiteral("clean"), QJsonObject{{QStringLiteral("delay"), 0.5}}}});
+                     {QStringLiteral("clean"), QJsonObject{{QStringLiteral("delay"), 2.0}}}});
     open();
     ASSERT_EQ(view->layoutShown(), Layout::Landing);
     click("sweep-scan");
