@@ -12,11 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -26,6 +25,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,35 +88,86 @@ Pipe makePipe(const QString &executable)
     return pipe;
 }
 
-// The app's environment with the caller's entries on top; the sudo password helper only
-// reaches the child when the caller hands one over itself.
-std::vector<QByteArray> buildEnvironment(const std::optional<Environment> &extra)
+// The child's environment: "NAME=value" entries, sorted by name, in one block.
+class EnvironmentBlock
 {
-    std::map<QByteArray, QByteArray> merged;
+public:
+    void add(std::string_view entry)
+    {
+        m_starts.push_back(m_bytes.size());
+        m_bytes.append(entry.data(), static_cast<qsizetype>(entry.size()));
+        m_bytes.append('\0');
+    }
+    // Valid while the block is not changed.
+    std::vector<char *> pointers()
+    {
+        std::vector<char *> pointers;
+        pointers.reserve(m_starts.size() + 1);
+        for (const qsizetype start : m_starts) {
+            pointers.push_back(m_bytes.data() + start);
+        }
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+private:
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_starts;
+};
+
+// The app's environment with the caller's entries on top; the sudo password helper only
+// reaches the child when the caller hands one over itself. Of two app entries of one name the
+// first counts.
+EnvironmentBlock buildEnvironment(const std::optional<Environment> &extra)
+{
+    struct Entry
+    {
+        std::string_view name;
+        std::string_view whole;
+    };
+    std::vector<Entry> merged;
     for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const QByteArray text(*entry);
-        const qsizetype equals = text.indexOf('=');
-        if (equals > 0) {
-            merged.try_emplace(text.left(equals), text.mid(equals + 1));
+        const std::string_view whole(*entry);
+        const size_t equals = whole.find('=');
+        if (equals != std::string_view::npos && equals > 0) {
+            merged.push_back({whole.substr(0, equals), whole});
         }
     }
+    const auto byName = [](const Entry &a, const Entry &b) { return a.name < b.name; };
+    std::stable_sort(merged.begin(), merged.end(), byName);
+    merged.erase(std::unique(merged.begin(), merged.end(),
+                             [](const Entry &a, const Entry &b) { return a.name == b.name; }),
+                 merged.end());
+
+    std::vector<QByteArray> given; // owns the caller's entries while they are merged
     if (extra) {
+        given.reserve(static_cast<size_t>(extra->size()));
         for (auto it = extra->cbegin(); it != extra->cend(); ++it) {
-            merged.insert_or_assign(it.key().toUtf8(), it.value().toUtf8());
+            const QByteArray name = it.key().toUtf8();
+            given.push_back(name + '=' + it.value().toUtf8());
+            const Entry entry{
+                std::string_view(given.back().constData(), size_t(name.size())),
+                std::string_view(given.back().constData(), size_t(given.back().size()))};
+            const auto place = std::lower_bound(merged.begin(), merged.end(), entry, byName);
+            if (place != merged.end() && place->name == entry.name) {
+                *place = entry;
+            } else {
+                merged.insert(place, entry);
+            }
         }
     }
     const bool keepAskpass =
         extra && !extra->isEmpty() && extra->contains(QStringLiteral("SUDO_ASKPASS"));
-    if (!keepAskpass) {
-        merged.erase(QByteArrayLiteral("SUDO_ASKPASS"));
-        merged.erase(QByteArrayLiteral("SUDO_ASKPASS_REQUIRE"));
+
+    EnvironmentBlock block;
+    for (const Entry &entry : merged) {
+        if (!keepAskpass &&
+            (entry.name == "SUDO_ASKPASS" || entry.name == "SUDO_ASKPASS_REQUIRE")) {
+            continue;
+        }
+        block.add(entry.whole);
     }
-    std::vector<QByteArray> entries;
-    entries.reserve(merged.size());
-    for (const auto &[name, value] : merged) {
-        entries.push_back(name + '=' + value);
-    }
-    return entries;
+    return block;
 }
 
 std::vector<char *> pointersTo(std::vector<QByteArray> &strings)
@@ -151,7 +202,7 @@ void writeStandardInput(Pipe &input, const QByteArray &bytes, const QString &exe
 }
 
 pid_t spawnChild(const QString &executable, const QStringList &arguments,
-                 std::vector<QByteArray> environment, const Pipe *input, const Pipe &output,
+                 EnvironmentBlock environment, const Pipe *input, const Pipe &output,
                  const Pipe &errors)
 {
     const QByteArray path = QFile::encodeName(executable);
@@ -160,7 +211,7 @@ pid_t spawnChild(const QString &executable, const QStringList &arguments,
         argv.push_back(argument.toUtf8());
     }
     std::vector<char *> argvPointers = pointersTo(argv);
-    std::vector<char *> envPointers = pointersTo(environment);
+    std::vector<char *> envPointers = environment.pointers();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -212,119 +263,6 @@ pid_t spawnChild(const QString &executable, const QStringList &arguments,
     return pid;
 }
 
-// Reads both output streams of one run to their ends on a thread of its own, so no number of
-// runs can starve them; one thread for the pair keeps the cost of a run low. Each stream is
-// complete as soon as it reaches its end, whatever the other does. Leaving the scope cancels
-// whatever is still reading through the cancel descriptor: the thread then closes the read
-// ends and ends, even while an escaped descendant still holds a write end.
-class Streams
-{
-public:
-    enum Stream { Out = 0, Err = 1 };
-
-    Streams(Fd output, Fd errors, const QString &executable)
-    {
-        Pipe cancel = makePipe(executable);
-        m_cancelRead = std::move(cancel.read);
-        m_cancelWrite = std::move(cancel.write);
-        m_sources[Out] = std::move(output);
-        m_sources[Err] = std::move(errors);
-        try {
-            m_thread = std::thread([this] { readToEnd(); });
-        } catch (const std::system_error &e) {
-            throw LaunchError(e.code().value(), executable);
-        }
-    }
-    ~Streams()
-    {
-        m_cancelWrite.reset(); // hang-up wakes the reader
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
-
-    bool waitUntil(Stream stream, Clock::time_point deadline)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_until(lock, deadline, [&] { return m_finished[stream]; });
-    }
-    // Only after a successful wait.
-    QByteArray take(Stream stream)
-    {
-        std::lock_guard lock(m_mutex);
-        return std::move(m_data[stream]);
-    }
-
-private:
-    void finish(int stream, QByteArray &data)
-    {
-        m_sources[stream].reset();
-        std::lock_guard lock(m_mutex);
-        m_data[stream] = std::move(data);
-        m_finished[stream] = true;
-        m_cv.notify_all();
-    }
-
-    void readToEnd()
-    {
-        QByteArray data[2];
-        char buffer[64 * 1024];
-        // A negative descriptor is left out by poll: an ended stream is set to -1.
-        pollfd fds[3] = {{m_sources[Out].get(), POLLIN, 0},
-                         {m_sources[Err].get(), POLLIN, 0},
-                         {m_cancelRead.get(), POLLIN, 0}};
-        int open = 2;
-        while (open > 0) {
-            if (::poll(fds, 3, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                break;
-            }
-            if (fds[2].revents != 0) {
-                break;
-            }
-            for (int stream = Out; stream <= Err; ++stream) {
-                if (fds[stream].fd < 0 || fds[stream].revents == 0) {
-                    continue;
-                }
-                const ssize_t n = ::read(fds[stream].fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    data[stream].append(buffer, static_cast<qsizetype>(n));
-                } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-                    continue;
-                } else {
-                    fds[stream].fd = -1;
-                    --open;
-                    finish(stream, data[stream]);
-                }
-            }
-        }
-        for (int stream = Out; stream <= Err; ++stream) {
-            if (fds[stream].fd >= 0) {
-                finish(stream, data[stream]);
-            }
-        }
-    }
-
-    Fd m_cancelRead;
-    Fd m_cancelWrite;
-    Fd m_sources[2];
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_finished[2] = {false, false};
-    QByteArray m_data[2];
-    std::thread m_thread;
-};
-
-struct ExitWatch
-{
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool exited = false;
-    bool abandoned = false;
-};
-
 int statusFrom(int waitStatus)
 {
     if (WIFEXITED(waitStatus)) {
@@ -336,15 +274,45 @@ int statusFrom(int waitStatus)
     return -1;
 }
 
-// The started child. A waiter thread notices its exit without reaping it, so the child's id,
-// and with it its process group's id, stays reserved while the run may still signal the group.
-// Whatever way the run ends, the child is reaped: by the run, or by the waiter when the run
-// could not wait any longer.
+// Milliseconds for poll() until the deadline, rounded up so a wait never ends early.
+int pollTimeout(Clock::time_point deadline)
+{
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+        return 0;
+    }
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::min<decltype(ms)>(ms, 60'000));
+}
+
+// Where no process descriptor can be had: a thread that notices the exit and says so on a pipe.
+struct ExitWatch
+{
+    std::mutex mutex;
+    bool exited = false;
+    bool abandoned = false;
+    Fd signal; // write end, written once the child has exited
+};
+
+// The started child. Its exit is noticed without reaping it (a process descriptor, or a
+// waiter thread where there is none), so the child's id, and with it its process group's id,
+// stays reserved while the run may still signal the group. Whatever way the run ends, the
+// child is reaped: by the run, or in the background when the run could not wait any longer.
 class Child
 {
 public:
-    explicit Child(pid_t pid) : m_pid(pid), m_watch(std::make_shared<ExitWatch>())
+    Child(pid_t pid, const QString &executable) : m_pid(pid)
     {
+#if defined(__linux__) && defined(SYS_pidfd_open)
+        m_exitFd = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (m_exitFd.isOpen()) {
+            return;
+        }
+#endif
+        Pipe notice = makePipe(executable);
+        m_exitFd = std::move(notice.read);
+        m_watch = std::make_shared<ExitWatch>();
+        m_watch->signal = std::move(notice.write);
         m_waiter = std::thread([pid, watch = m_watch] {
             siginfo_t info{};
             while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
@@ -358,7 +326,9 @@ public:
                 ::waitpid(pid, &ignored, 0);
                 return;
             }
-            watch->cv.notify_all();
+            if (::write(watch->signal.get(), "x", 1) < 0) {
+                // The read end stays open until the exit is seen or abandoned.
+            }
         });
     }
     Child(const Child &) = delete;
@@ -370,59 +340,163 @@ public:
         }
     }
 
-    bool waitExit(Clock::time_point deadline)
+    // Readable once the child has exited.
+    int exitFd() const
     {
-        std::unique_lock lock(m_watch->mutex);
-        return m_watch->cv.wait_until(lock, deadline, [this] { return m_watch->exited; });
+        return m_exitFd.get();
     }
 
-    void terminate() { ::kill(m_pid, SIGTERM); }
+    bool waitExit(Clock::time_point deadline)
+    {
+        pollfd fd{m_exitFd.get(), POLLIN, 0};
+        for (;;) {
+            const int ready = ::poll(&fd, 1, pollTimeout(deadline));
+            if (ready > 0) {
+                return true;
+            }
+            if ((ready == 0 || errno != EINTR) && Clock::now() >= deadline) {
+                return false;
+            }
+        }
+    }
+
+    void terminate()
+    {
+        ::kill(m_pid, SIGTERM);
+    }
 
     // Kills the whole group and reaps the child.
     void stop()
     {
         ::killpg(m_pid, SIGKILL);
-        waitExit(Clock::now() + kReapWait);
-        finish();
+        finish(waitExit(Clock::now() + kReapWait));
     }
 
     // After the child has exited: its status, as the exit code or the number of the signal
     // that ended it.
     int reap()
     {
-        finish();
+        finish(true);
         return m_status;
     }
 
 private:
-    void finish()
+    void finish(bool exited)
     {
         if (m_done) {
             return;
         }
         m_done = true;
-        std::unique_lock lock(m_watch->mutex);
-        if (!m_watch->exited) {
-            m_watch->abandoned = true;
-            lock.unlock();
-            m_waiter.detach();
+        if (m_watch) {
+            std::unique_lock lock(m_watch->mutex);
+            if (!m_watch->exited) {
+                m_watch->abandoned = true;
+                lock.unlock();
+                m_waiter.detach();
+                return;
+            }
+        } else if (!exited) {
+            try {
+                std::thread([pid = m_pid] {
+                    int ignored = 0;
+                    ::waitpid(pid, &ignored, 0);
+                }).detach();
+            } catch (const std::system_error &) {
+                // No thread to be had: the child stays a zombie rather than block the run.
+            }
             return;
         }
-        lock.unlock();
         int waitStatus = 0;
         pid_t reaped;
         do {
             reaped = ::waitpid(m_pid, &waitStatus, 0);
         } while (reaped < 0 && errno == EINTR);
         m_status = reaped == m_pid ? statusFrom(waitStatus) : -1;
-        m_waiter.join();
+        if (m_waiter.joinable()) {
+            m_waiter.join();
+        }
     }
 
     const pid_t m_pid;
+    Fd m_exitFd;
     std::shared_ptr<ExitWatch> m_watch;
     std::thread m_waiter;
     bool m_done = false;
     int m_status = -1;
+};
+
+// Reads both output streams of one run on the thread that runs it, while it waits for the
+// child: nothing else is started per run. Each stream is complete as soon as it reaches its
+// end, whatever the other does. The read ends are closed when the run ends, even while an
+// escaped descendant still holds a write end.
+class Streams
+{
+public:
+    enum Stream { Out = 0, Err = 1 };
+
+    Streams(Fd output, Fd errors, Child &child) : m_child(child)
+    {
+        m_sources[Out] = std::move(output);
+        m_sources[Err] = std::move(errors);
+    }
+
+    // Reads whatever arrives until the child has exited or the deadline passes.
+    bool waitExit(Clock::time_point deadline)
+    {
+        return pumpUntil(deadline, [this] { return m_exited; });
+    }
+    // Reads until `stream` has reached its end or the deadline passes.
+    bool waitUntil(Stream stream, Clock::time_point deadline)
+    {
+        return pumpUntil(deadline, [this, stream] { return !m_sources[stream].isOpen(); });
+    }
+    // Only after a successful wait.
+    QByteArray take(Stream stream) { return std::move(m_data[stream]); }
+
+private:
+    template <typename Done> bool pumpUntil(Clock::time_point deadline, Done done)
+    {
+        while (!done()) {
+            // A negative descriptor is left out by poll: an ended stream, a noticed exit.
+            pollfd fds[3] = {{m_sources[Out].get(), POLLIN, 0},
+                             {m_sources[Err].get(), POLLIN, 0},
+                             {m_exited ? -1 : m_child.exitFd(), POLLIN, 0}};
+            const int ready = ::poll(fds, 3, pollTimeout(deadline));
+            if (ready < 0 && errno != EINTR) {
+                return done();
+            }
+            if (ready > 0) {
+                for (int stream = Out; stream <= Err; ++stream) {
+                    if (fds[stream].fd >= 0 && fds[stream].revents != 0) {
+                        readSome(stream);
+                    }
+                }
+                if (fds[2].fd >= 0 && fds[2].revents != 0) {
+                    m_exited = true;
+                }
+            }
+            if (!done() && ready <= 0 && Clock::now() >= deadline) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void readSome(int stream)
+    {
+        char buffer[64 * 1024];
+        const ssize_t n = ::read(m_sources[stream].get(), buffer, sizeof buffer);
+        if (n > 0) {
+            m_data[stream].append(buffer, static_cast<qsizetype>(n));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            m_sources[stream].reset();
+        }
+    }
+
+    Child &m_child;
+    Fd m_sources[2];
+    QByteArray m_data[2];
+    bool m_exited = false;
 };
 
 } // namespace
@@ -447,18 +521,23 @@ QString runSync(const QString &executable, const QStringList &arguments,
 
     std::optional<Child> child;
     try {
-        child.emplace(pid);
+        child.emplace(pid, executable);
     } catch (const std::system_error &e) {
         ::killpg(pid, SIGKILL);
         int ignored = 0;
         ::waitpid(pid, &ignored, 0);
         throw LaunchError(e.code().value(), executable);
+    } catch (const LaunchError &) {
+        ::killpg(pid, SIGKILL);
+        int ignored = 0;
+        ::waitpid(pid, &ignored, 0);
+        throw;
     }
-    Streams streams(std::move(output.read), std::move(errors.read), executable);
+    Streams streams(std::move(output.read), std::move(errors.read), *child);
 
-    if (!child->waitExit(deadlineAfter(timeoutSeconds))) {
+    if (!streams.waitExit(deadlineAfter(timeoutSeconds))) {
         child->terminate();
-        child->waitExit(Clock::now() + kTerminateGrace);
+        streams.waitExit(Clock::now() + kTerminateGrace);
         child->stop();
         throw CLIError::timedOut();
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kelvo::ProcessReadings {
 namespace {
@@ -51,6 +52,55 @@ QString lastPathComponent(QStringView path)
     return path.sliced(slash + 1).toString();
 }
 
+// Plain decimal digits, what ps writes, are read here without the locale machinery; every
+// other text goes to Qt's own conversion. Both give the same figure for plain digits.
+std::optional<qint64> plainInteger(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (u - u'0');
+    }
+    return value;
+}
+
+qint64 toInteger(QStringView text, bool *ok)
+{
+    if (const std::optional<qint64> value = plainInteger(text)) {
+        *ok = true;
+        return *value;
+    }
+    return text.toLongLong(ok);
+}
+
+// "12" or "12.5": at most 15 digits, so the digits are exact in a double and one division by
+// an exact power of ten gives the correctly rounded figure, as Qt's conversion does.
+double toNumber(QStringView text, bool *ok)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QStringView whole = dot < 0 ? text : text.first(dot);
+    const QStringView fraction = dot < 0 ? QStringView() : text.sliced(dot + 1);
+    if (!whole.isEmpty() && (dot < 0 || !fraction.isEmpty()) &&
+        whole.size() + fraction.size() <= 15) {
+        const std::optional<qint64> a = plainInteger(whole);
+        const std::optional<qint64> b = fraction.isEmpty() ? 0 : plainInteger(fraction);
+        if (a && b) {
+            const qint64 digits = *a * static_cast<qint64>(kPowersOfTen[fraction.size()]) + *b;
+            *ok = true;
+            return static_cast<double>(digits) / kPowersOfTen[fraction.size()];
+        }
+    }
+    return text.toDouble(ok);
+}
+
 // Splits off three fields separated by white space; the rest, from just after the white space
 // that ended the third, is the command as it stands.
 std::optional<ProcessBlock> parseLine(QStringView line)
@@ -79,16 +129,16 @@ std::optional<ProcessBlock> parseLine(QStringView line)
     }
 
     bool ok = false;
-    const qint64 pid = fields[0].toLongLong(&ok);
+    const qint64 pid = toInteger(fields[0], &ok);
     if (!ok || pid <= 0) {
         return std::nullopt;
     }
     // "nan" and "inf" convert too, and a NaN would break the sort's ordering.
-    const double cpu = fields[1].toDouble(&ok);
+    const double cpu = toNumber(fields[1], &ok);
     if (!ok || !std::isfinite(cpu)) {
         return std::nullopt;
     }
-    const qint64 residentKiB = fields[2].toLongLong(&ok);
+    const qint64 residentKiB = toInteger(fields[2], &ok);
     if (!ok || residentKiB < 0 || residentKiB >= kMaxResidentKiB) {
         return std::nullopt;
     }
@@ -106,18 +156,34 @@ std::optional<ProcessBlock> parseLine(QStringView line)
 
 QList<ProcessBlock> parse(const QString &output)
 {
-    QList<ProcessBlock> processes;
-    processes.reserve(output.count(QLatin1Char('\n')) + 1);
-    for (const QStringView line :
-         QStringView(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (auto process = parseLine(line)) {
-            processes.append(std::move(*process));
+    std::vector<ProcessBlock> parsed;
+    const QStringView text(output);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        if (end < 0) {
+            end = text.size();
         }
+        if (end > at) {
+            if (auto process = parseLine(text.sliced(at, end - at))) {
+                parsed.push_back(std::move(*process));
+            }
+        }
+        at = end + 1;
     }
-    std::stable_sort(processes.begin(), processes.end(),
-                     [](const ProcessBlock &a, const ProcessBlock &b) {
-                         return a.cpu.value_or(0) > b.cpu.value_or(0);
-                     });
+    // Sorted by reference, then moved once into place.
+    std::vector<ProcessBlock *> order;
+    order.reserve(parsed.size());
+    for (ProcessBlock &process : parsed) {
+        order.push_back(&process);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const ProcessBlock *a, const ProcessBlock *b) {
+        return a->cpu.value_or(0) > b->cpu.value_or(0);
+    });
+    QList<ProcessBlock> processes;
+    processes.reserve(static_cast<qsizetype>(order.size()));
+    for (ProcessBlock *process : order) {
+        processes.append(std::move(*process));
+    }
     return processes;
 }
 

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cmath>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -77,6 +80,76 @@ TEST(ProcessReadingsParse, EachLineByTheFieldRules)
         EXPECT_EQ(p.name, c.parsed->name) << c.why;
         EXPECT_FALSE(p.ppid) << c.why;
         EXPECT_FALSE(p.memory) << c.why;
+    }
+}
+
+// Every figure is the one Qt's own conversion gives for the field, plain digits or not.
+TEST(ProcessReadingsParse, FiguresEqualQtsConversion)
+{
+    QStringList cpuTexts = {"0",
+                            "0.0",
+                            "00.50",
+                            "1.",
+                            ".5",
+                            "1e3",
+                            "+1.5",
+                            "1.5e-3",
+                            "12,5",
+                            "0.1",
+                            "0.3",
+                            "2.675",
+                            "1.0000000000000002",
+                            "123456789012345",
+                            "1234567890123456",
+                            "9007199254740993",
+                            "0.000000000000001",
+                            "99999999999999.9"};
+    QStringList integerTexts = {"1",
+                                "007",
+                                "+3",
+                                "123456789012345678",
+                                "1234567890123456789",
+                                "9223372036854775807",
+                                "9223372036854775808",
+                                "1.0",
+                                "1e3",
+                                "\u0661"};
+    quint32 seed = 99;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int wholeDigits = 1 + int(seed % 9);
+        const int fractionDigits = int((seed >> 8) % 10);
+        QString text;
+        for (int d = 0; d < wholeDigits + fractionDigits; ++d) {
+            seed = seed * 1664525u + 1013904223u;
+            if (d == wholeDigits) {
+                text += QLatin1Char('.');
+            }
+            text += QLatin1Char(char('0' + (seed >> 16) % 10));
+        }
+        cpuTexts.append(text);
+    }
+    for (const QString &cpu : cpuTexts) {
+        bool ok = false;
+        const double expected = cpu.toDouble(&ok);
+        const QList<ProcessBlock> parsed = ProcessReadings::parse("5 " + cpu + " 1 x");
+        ASSERT_EQ(parsed.size(), ok && std::isfinite(expected) ? 1 : 0) << qPrintable(cpu);
+        if (ok) {
+            EXPECT_EQ(std::memcmp(&*parsed.first().cpu, &expected, sizeof expected), 0)
+                << qPrintable(cpu);
+        }
+    }
+    for (const QString &integer : integerTexts) {
+        bool ok = false;
+        const qint64 expected = integer.toLongLong(&ok);
+        const QList<ProcessBlock> parsed =
+            ProcessReadings::parse(integer + " 1.0 " + integer + " x");
+        const bool kept = ok && expected > 0 && expected < (qint64(1) << 53);
+        ASSERT_EQ(parsed.size(), kept ? 1 : 0) << qPrintable(integer);
+        if (kept) {
+            EXPECT_EQ(parsed.first().pid, expected) << qPrintable(integer);
+            EXPECT_EQ(parsed.first().memory_bytes, expected * 1024) << qPrintable(integer);
+        }
     }
 }
 
