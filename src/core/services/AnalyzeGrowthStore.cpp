@@ -1,5 +1,7 @@
 #include "core/services/AnalyzeGrowthStore.h"
 
+#include "core/models/EntryPathIndex.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -28,19 +30,31 @@ AnalyzeGrowthStore &AnalyzeGrowthStore::shared()
 QHash<QString, qint64> AnalyzeGrowthStore::compare(const QList<AnalyzeEntry> &entries,
                                                    const QString &key)
 {
-    const QHash<QString, qint64> previous = m_last.value(key);
-    QHash<QString, qint64> current;
-    current.reserve(entries.size());
+    const QList<AnalyzeEntry> previous = m_last.value(key);
     QHash<QString, qint64> changes;
     changes.reserve(std::min(previous.size(), entries.size()));
-    for (const AnalyzeEntry &entry : entries) {
-        current.insert(entry.path, entry.size);
-        const auto before = previous.constFind(entry.path);
-        if (before != previous.constEnd()) {
-            changes.insert(entry.path, difference(entry.size, before.value()));
+    // A folder analysed again mostly lists the same paths in the same order: then each entry's
+    // earlier size stands at its own place (the last of a repeated path too).
+    const bool samePaths =
+        previous.size() == entries.size() &&
+        std::equal(entries.cbegin(), entries.cend(), previous.cbegin(),
+                   [](const AnalyzeEntry &a, const AnalyzeEntry &b) { return a.path == b.path; });
+    if (samePaths) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            changes.insert(entries[i].path, difference(entries[i].size, previous[i].size));
+        }
+    } else if (!previous.isEmpty()) {
+        EntryPathIndex before(previous);
+        for (qsizetype i = 0; i < previous.size(); ++i) {
+            before.insertLast(i);
+        }
+        for (const AnalyzeEntry &entry : entries) {
+            if (const qsizetype at = before.find(entry.path); at >= 0) {
+                changes.insert(entry.path, difference(entry.size, previous[at].size));
+            }
         }
     }
-    m_last.insert(key, std::move(current));
+    m_last.insert(key, entries);
     return changes;
 }
 

@@ -24,7 +24,8 @@ public:
     QHash<QString, qint64> compare(const QList<AnalyzeEntry> &entries, const QString &key);
 
 private:
-    QHash<QString, QHash<QString, qint64>> m_last;
+    // The last listing under each key, shared with whoever listed it.
+    QHash<QString, QList<AnalyzeEntry>> m_last;
 };
 
 } // namespace kelvo

@@ -5,6 +5,7 @@
 #include "core/cli/FailureText.h"
 #include "core/cli/MoleCLI.h"
 #include "core/models/ByteFormatting.h"
+#include "core/models/EntryPathIndex.h"
 #include "core/safety/TrashMover.h"
 #include "core/services/AnalyzeGrowthStore.h"
 #include "features/disk/LargestFiles.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -171,19 +174,31 @@ void DiskViewModel::finishScan(const std::optional<QString> &path, const Analyze
 {
     showFolder();
 
-    QList<AnalyzeEntry> entries;
-    entries.reserve(payload.entries.size());
-    QSet<QString> seen;
-    seen.reserve(payload.entries.size());
-    for (const AnalyzeEntry &entry : payload.entries) {
-        if (entry.size < 0 || seen.contains(entry.path)) {
-            continue;
+    // The first entry of each path with a size, largest first, equal sizes in the engine's
+    // order: sorted as sizes and places, then each copied once.
+    const QList<AnalyzeEntry> &listed = payload.entries;
+    EntryPathIndex seen(listed);
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(static_cast<size_t>(listed.size()));
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (listed[i].size >= 0 && seen.insertFirst(i)) {
+            order.emplace_back(listed[i].size, i);
         }
-        seen.insert(entry.path);
-        entries.append(entry);
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const AnalyzeEntry &a, const AnalyzeEntry &b) { return a.size > b.size; });
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    // Copied in the engine's order, where the texts lie side by side in memory.
+    std::vector<qsizetype> place(static_cast<size_t>(listed.size()), -1);
+    for (size_t rank = 0; rank < order.size(); ++rank) {
+        place[static_cast<size_t>(order[rank].second)] = static_cast<qsizetype>(rank);
+    }
+    QList<AnalyzeEntry> entries(static_cast<qsizetype>(order.size()));
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (const qsizetype rank = place[static_cast<size_t>(i)]; rank >= 0) {
+            entries[rank] = listed[i];
+        }
+    }
     m_entries = std::move(entries);
     m_changes = m_services.growth->compare(m_entries, path.value_or(AnalyzeGrowthStore::kOverview));
 

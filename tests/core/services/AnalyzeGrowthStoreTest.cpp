@@ -57,6 +57,17 @@ TEST(AnalyzeGrowthStore, ALaterEntryOfTheSamePathWinsAndNoChangeWraps)
               (Changes{{"/a", 1}, {"/big", std::numeric_limits<qint64>::min()}}));
 }
 
+// The same paths in the same order, and in another: both compare with the last of each path.
+TEST(AnalyzeGrowthStore, RepeatedPathsCompareWithTheLastInAnyOrder)
+{
+    AnalyzeGrowthStore store;
+    store.compare({entry("/a", 1), entry("/b", 3), entry("/a", 5)}, "k");
+    EXPECT_EQ(store.compare({entry("/a", 2), entry("/b", 3), entry("/a", 9)}, "k"),
+              (Changes{{"/a", 4}, {"/b", 0}}));
+    EXPECT_EQ(store.compare({entry("/b", 4), entry("/a", 1), entry("/a", 10)}, "k"),
+              (Changes{{"/a", 1}, {"/b", 1}}));
+}
+
 TEST(AnalyzeGrowthStore, OneStoreForTheWholeRun)
 {
     EXPECT_EQ(&AnalyzeGrowthStore::shared(), &AnalyzeGrowthStore::shared());
