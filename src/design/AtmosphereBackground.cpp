@@ -27,6 +27,14 @@ AtmosphereBackground::AtmosphereBackground(KelvoRenderGate *gate, QWidget *paren
             &AtmosphereBackground::reschedule);
     m_frameTime = atmosphere::weatherTime(m_clock(), reduced());
 
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        m_stale = {};
+        m_still = {};
+        update();
+    });
+
     m_fade.setDuration(550);
     QEasingCurve easeInOut(QEasingCurve::BezierSpline);
     easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -64,6 +72,9 @@ void AtmosphereBackground::setScene(const KelvoThemePalette &palette, WeatherThe
     m_weather = weather;
     m_isDay = isDay;
     m_still = {};
+    m_stale = {};
+    m_puffs.clear();
+    m_settle.stop();
     reschedule();
     update();
 }
@@ -108,7 +119,26 @@ void AtmosphereBackground::reschedule()
 void AtmosphereBackground::tick()
 {
     m_frameTime = atmosphere::weatherTime(m_clock(), reduced());
-    update();
+    // Only what the weather left and where it goes now.
+    const QRegion now = weatherRegion(m_frameTime);
+    update(now.united(m_weatherRegion));
+    m_weatherRegion = now;
+}
+
+QRegion AtmosphereBackground::weatherRegion(double t) const
+{
+    const QRect whole = rect();
+    const atmosphere::Scene weather = atmosphere::weatherLayer(m_palette, m_weather, t, size());
+    // Many small shapes (rain, snow, leaves, streaks) cover the window anyway; clouds keep to
+    // a band of the sky.
+    QRect band;
+    for (const atmosphere::Shape &shape : weather) {
+        const qreal pad = shape.lineWidth + 2;
+        band |= shape.transform.mapRect(shape.path.controlPointRect())
+                    .adjusted(-pad, -pad, pad, pad)
+                    .toAlignedRect();
+    }
+    return QRegion(QRect(whole.left(), band.top(), whole.width(), band.height()) & whole);
 }
 
 bool AtmosphereBackground::onScreen() const
@@ -166,7 +196,66 @@ void AtmosphereBackground::hideEvent(QHideEvent *)
 
 void AtmosphereBackground::resizeEvent(QResizeEvent *)
 {
+    // The layer for the new size is drawn once the size settles; meanwhile the last one is
+    // drawn scaled, so a live resize does not redraw the landscape at every step.
+    if (!m_still.isNull()) {
+        m_stale = m_still;
+    }
     m_still = {};
+    m_weatherRegion = rect();
+    if (!m_stale.isNull()) {
+        m_settle.start();
+    }
+}
+
+void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &weather)
+{
+    using atmosphere::Role;
+    const qreal dpr = devicePixelRatioF();
+    atmosphere::Scene rest;
+    for (const atmosphere::Shape &shape : weather) {
+        if (shape.role == Role::Cloud && shape.index >= 0) {
+            // The puff without its place, drawn once per scene into an image.
+            const QTransform place =
+                QTransform::fromTranslate(shape.transform.dx(), shape.transform.dy());
+            const QTransform form = shape.transform * place.inverted();
+            const QRectF bounds = form.mapRect(shape.path.controlPointRect());
+            if (m_puffs.size() <= shape.index) {
+                m_puffs.resize(shape.index + 1);
+            }
+            QImage &puff = m_puffs[shape.index];
+            if (puff.isNull() || puff.devicePixelRatio() != dpr) {
+                puff = QImage((bounds.size() * dpr).toSize() + QSize(1, 1),
+                              QImage::Format_ARGB32_Premultiplied);
+                puff.setDevicePixelRatio(dpr);
+                puff.fill(Qt::transparent);
+                QPainter painter(&puff);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(-bounds.topLeft());
+                painter.setTransform(form, true);
+                painter.fillPath(shape.path, shape.paint.brush());
+            }
+            p.drawImage(place.map(bounds.topLeft()), puff);
+        } else if (shape.role == Role::StormStreaks) {
+            // One cosmetic pen for all streaks: plain lines, not a stroked outline.
+            QList<QLineF> lines;
+            lines.reserve(shape.path.elementCount() / 2);
+            for (int i = 0; i + 1 < shape.path.elementCount(); i += 2) {
+                lines.append(QLineF(shape.path.elementAt(i), shape.path.elementAt(i + 1)));
+            }
+            QPen pen(shape.paint.brush(), shape.lineWidth, Qt::SolidLine, Qt::FlatCap);
+            pen.setCosmetic(true);
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(shape.transform, true);
+            p.setPen(pen);
+            p.drawLines(lines);
+            p.restore();
+        } else {
+            rest.append(shape);
+        }
+    }
+    atmosphere::paint(p, rest);
 }
 
 void AtmosphereBackground::paintEvent(QPaintEvent *)
@@ -175,17 +264,23 @@ void AtmosphereBackground::paintEvent(QPaintEvent *)
     if (size.isEmpty())
         return;
     const qreal dpr = devicePixelRatioF();
-    if (m_still.isNull() || m_still.devicePixelRatio() != dpr) {
-        m_still = QPixmap((size * dpr).toSize());
-        m_still.setDevicePixelRatio(dpr);
-        m_still.fill(Qt::transparent);
-        QPainter still(&m_still);
-        atmosphere::paint(still, atmosphere::sky(m_palette, size));
-        atmosphere::paint(still, atmosphere::stillScene(m_palette, m_weather, m_isDay, size));
-    }
     QPainter p(this);
-    p.drawPixmap(0, 0, m_still);
-    atmosphere::paint(p, atmosphere::weatherLayer(m_palette, m_weather, m_frameTime, size));
+    if (!m_stale.isNull() && m_settle.isActive()) {
+        p.drawPixmap(rect(), m_stale);
+    } else {
+        if (m_still.isNull() || m_still.devicePixelRatio() != dpr) {
+            m_stale = {};
+            m_still = QPixmap((size * dpr).toSize());
+            m_still.setDevicePixelRatio(dpr);
+            // Opaque: the sky covers every pixel, and an opaque layer is copied, not blended.
+            m_still.fill(m_palette.skyTop.rgb());
+            QPainter still(&m_still);
+            atmosphere::paint(still, atmosphere::sky(m_palette, size));
+            atmosphere::paint(still, atmosphere::stillScene(m_palette, m_weather, m_isDay, size));
+        }
+        p.drawPixmap(0, 0, m_still);
+    }
+    paintWeather(p, atmosphere::weatherLayer(m_palette, m_weather, m_frameTime, size));
     if (!m_fadingOut.isNull()) {
         p.setOpacity(m_fade.currentValue().toDouble());
         p.drawPixmap(0, 0, m_fadingOut);

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -46,6 +47,11 @@ public:
     // Where "now" comes from (tests fix it).
     void setClock(std::function<QDateTime()> clock);
 
+    // While a resize goes on, the previous still layer is drawn scaled; the layer for the new
+    // size is drawn once the size has stayed for a moment.
+    bool isSettlingSize() const { return m_settle.isActive(); }
+    static constexpr int kSettleMs = 150;
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
@@ -61,6 +67,9 @@ private:
     int wantedIntervalMs() const;
     void tick();
     bool reduced() const;
+    void paintWeather(QPainter &painter, const atmosphere::Scene &weather);
+    // The part of the widget the weather layer covers at time t.
+    QRegion weatherRegion(double t) const;
 
     QPointer<KelvoRenderGate> m_gate;
     bool m_shown = false;
@@ -73,9 +82,14 @@ private:
     std::function<QDateTime()> m_clock;
     double m_frameTime = 0;
     int m_framesPainted = 0;
-    QPixmap m_still;     // sky and landscape for the current size and scene
+    QPixmap m_still;     // sky and landscape for the current size and scene, opaque
+    QPixmap m_stale;     // the still layer of the size before, drawn scaled while resizing
     QPixmap m_fadingOut; // the previous scene while it fades
     QVariantAnimation m_fade;
+    QTimer m_settle;
+    QRegion m_weatherRegion; // what the last frame's weather covered
+    // Each cloud puff of the scene drawn once; only its place changes from frame to frame.
+    QList<QImage> m_puffs;
 };
 
 } // namespace kelvo

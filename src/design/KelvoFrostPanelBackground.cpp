@@ -8,7 +8,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kelvo {
 
@@ -65,6 +67,55 @@ void KelvoFrostPanelBackground::paint(QPainter &p, const QRectF &frame,
 {
     if (frame.isEmpty())
         return;
+    if (!cache) {
+        ShadowCache local;
+        paintDirect(p, frame, palette, solid, local);
+        return;
+    }
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (p.transform().type() > QTransform::TxTranslate) {
+        paintDirect(p, frame, palette, solid, *cache);
+        return;
+    }
+    // The panel image starts on a device pixel; the frame keeps its place within that pixel.
+    const QPointF device = p.transform().map(frame.topLeft()) * dpr;
+    const QPointF phase(device.x() - std::floor(device.x()), device.y() - std::floor(device.y()));
+    const QRgb colors[3] = {palette.frostTint.rgba(), palette.frostEdge.rgba(),
+                            palette.mound.rgba()};
+    ShadowCache &c = *cache;
+    if (c.panel.isNull() || c.panelSize != frame.size() || c.panelPhase != phase ||
+        c.panelDpr != dpr || c.panelSolid != solid ||
+        !std::equal(std::begin(colors), std::end(colors), std::begin(c.panelColors))) {
+        const qreal margin = Shapes::shadowMargin(kShadowBlur);
+        const QRectF local(phase / dpr, frame.size());
+        // Shadow below, fill and edge: all the panel paints.
+        const QRectF covered =
+            local.adjusted(-margin, -margin + kShadowOffsetY, margin, margin + kShadowOffsetY)
+                .united(local);
+        const QPointF start(std::floor(covered.left() * dpr) / dpr,
+                            std::floor(covered.top() * dpr) / dpr);
+        const QSize pixels(int(std::ceil((covered.right() - start.x()) * dpr)) + 1,
+                           int(std::ceil((covered.bottom() - start.y()) * dpr)) + 1);
+        c.panel = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        c.panel.setDevicePixelRatio(dpr);
+        c.panel.fill(Qt::transparent);
+        QPainter painter(&c.panel);
+        painter.translate(-start);
+        paintDirect(painter, local, palette, solid, c);
+        c.panelOrigin = start - phase / dpr;
+        c.panelSize = frame.size();
+        c.panelPhase = phase;
+        c.panelDpr = dpr;
+        c.panelSolid = solid;
+        std::copy(std::begin(colors), std::end(colors), std::begin(c.panelColors));
+    }
+    p.drawImage(frame.topLeft() + c.panelOrigin, c.panel);
+}
+
+void KelvoFrostPanelBackground::paintDirect(QPainter &p, const QRectF &frame,
+                                            const KelvoThemePalette &palette, bool solid,
+                                            ShadowCache &shadow)
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = Shapes::continuousRoundedRect(frame, kCornerRadius);
@@ -72,8 +123,6 @@ void KelvoFrostPanelBackground::paint(QPainter &p, const QRectF &frame,
     // Shadow, blurred once per size and colour.
     const QColor shadowColor = withOpacity(palette.mound, kShadowOpacity);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    ShadowCache local;
-    ShadowCache &shadow = cache ? *cache : local;
     if (shadow.image.isNull() || shadow.size != frame.size() || shadow.dpr != dpr ||
         shadow.color != shadowColor.rgba()) {
         shadow.image = Shapes::softShadow(

@@ -44,19 +44,34 @@ public:
     static Fill fillFor(const KelvoThemePalette &palette, bool solid);
     static Border borderFor(const KelvoThemePalette &palette);
 
-    // The blurred shadow, kept between paints of the same size and colour.
+    // The blurred shadow, and the whole panel over it, kept between paints of the same size,
+    // colours and place within a pixel.
     struct ShadowCache
     {
         QImage image;
         QSizeF size;
         QRgb color = 0;
         qreal dpr = 0;
+
+        QImage panel;
+        QPointF panelOrigin; // where the panel image goes, relative to the frame's corner
+        QSizeF panelSize;
+        QPointF panelPhase; // the frame's place within a device pixel
+        QRgb panelColors[3] = {0, 0, 0};
+        bool panelSolid = false;
+        qreal panelDpr = 0;
     };
 
     // Paints shadow, fill and border of a panel filling `frame`.
+    // With a cache, the panel is drawn once into an image and copied on later paints.
     static void paint(QPainter &painter, const QRectF &frame, const KelvoThemePalette &palette,
                       bool solid, ShadowCache *cache = nullptr);
 
+private:
+    static void paintDirect(QPainter &painter, const QRectF &frame,
+                            const KelvoThemePalette &palette, bool solid, ShadowCache &shadow);
+
+public:
 protected:
     void paintEvent(QPaintEvent *) override;
 

@@ -5,10 +5,14 @@
 #include "platform/Accessibility.h"
 #include "support/AsyncWait.h"
 
+#include <QPainter>
 #include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace kelvo;
 
@@ -185,4 +189,65 @@ TEST_F(Backdrop, ThemeChangeFadesUnlessMotionIsReduced)
     EXPECT_FALSE(view->isFading());
     EXPECT_EQ(view->weather(), WeatherTheme::Winter);
     EXPECT_FALSE(view->isDay());
+}
+
+namespace {
+
+// The frame as the scene data paints it, with no cache of any kind.
+QImage uncachedFrame(const AtmosphereBackground &view, const KelvoThemePalette &palette)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    atmosphere::paint(p, atmosphere::sky(palette, view.size()));
+    atmosphere::paint(p,
+                      atmosphere::stillScene(palette, view.weather(), view.isDay(), view.size()));
+    atmosphere::paint(
+        p, atmosphere::weatherLayer(palette, view.weather(), view.frameTime(), view.size()));
+    return image;
+}
+
+// The largest difference of one colour channel, and the mean over all channels.
+std::pair<int, double> difference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *l = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const QRgb *r = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            for (const int shift : {16, 8, 0}) {
+                const int d = std::abs(int((l[column] >> shift) & 0xff) -
+                                       int((r[column] >> shift) & 0xff));
+                largest = std::max(largest, d);
+                sum += d;
+            }
+        }
+    }
+    return {largest, sum / (3.0 * x.width() * x.height())};
+}
+
+} // namespace
+
+TEST_F(Backdrop, CachedFrameEqualsTheUncachedOneBeforeAndAfterAResize)
+{
+    for (const WeatherTheme w : WeatherThemes::allCases) {
+        for (const bool day : {true, false}) {
+            SCOPED_TRACE(WeatherThemes::rawValue(w).toStdString() + (day ? " day" : " night"));
+            view->resize(480, 320);
+            show(w, day);
+            const KelvoThemePalette palette = KelvoThemePalette::palette(w, day);
+            for (const QSize size : {QSize(480, 320), QSize(640, 400)}) {
+                view->resize(size);
+                ASSERT_TRUE(test::waitUntil([&] { return !view->isSettlingSize(); }, 3000));
+                const QImage cached = view->grab().toImage();
+                ASSERT_EQ(cached.size(), size);
+                const auto [largest, mean] = difference(cached, uncachedFrame(*view, palette));
+                EXPECT_LE(largest, 8) << size.width();
+                EXPECT_LT(mean, 0.25) << size.width();
+            }
+        }
+    }
 }

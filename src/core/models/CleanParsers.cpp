@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -783,7 +784,18 @@ QString name(const QString &path)
                                                        : QStringLiteral("npm cache");
     }
 
-    const QList<QStringView> parts = QStringView(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // The path's components, without the allocation of a split per entry.
+    QVarLengthArray<QStringView, 32> parts;
+    for (qsizetype start = 0; start <= path.size();) {
+        qsizetype slash = path.indexOf(QLatin1Char('/'), start);
+        if (slash < 0) {
+            slash = path.size();
+        }
+        if (slash > start) {
+            parts.append(QStringView(path).sliced(start, slash - start));
+        }
+        start = slash + 1;
+    }
     const auto indexOf = [&parts](QLatin1String part) -> qsizetype {
         const auto found = std::find(parts.begin(), parts.end(), part);
         return found == parts.end() ? -1 : found - parts.begin();
