@@ -48,6 +48,6 @@ run() {
     else printf "ratio Kelvo / reference     n/a   (the reference used no measurable time)\n";
     exit (rp > 0 && kp / rp <= 2) ? 0 : 1 }'
 }
-export -f run
+# xvfb-run is a POSIX shell script, which drops exported functions: hand the body over as text.
 export build home settle seconds
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c run
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "$(declare -f run); run"

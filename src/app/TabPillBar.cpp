@@ -102,18 +102,25 @@ QSize TabPill::sizeHint() const
 
 void TabPill::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(labelFont());
-    p.setPen(textColor());
-    p.drawText(rect(), Qt::AlignCenter, text());
-    if (showsFocusRing()) {
-        QColor ring = ThemeContext::shared().palette().accent;
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ring, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(Shapes::capsule(insetHalf(rect(), 1.5)));
-    }
+    const QFont font = labelFont();
+    const QColor ink = textColor();
+    const bool focusRing = showsFocusRing();
+    const QColor ring = ThemeContext::shared().palette().accent;
+    QPainter target(this);
+    m_picture.paint(target, *this,
+                    qHashMulti(0, text(), font.key(), ink.rgba(), focusRing, ring.rgba()),
+                    [&](QPainter &p) {
+                        p.setRenderHint(QPainter::TextAntialiasing);
+                        p.setFont(font);
+                        p.setPen(ink);
+                        p.drawText(rect(), Qt::AlignCenter, text());
+                        if (focusRing) {
+                            p.setRenderHint(QPainter::Antialiasing);
+                            p.setPen(QPen(ring, 1.5));
+                            p.setBrush(Qt::NoBrush);
+                            p.drawPath(Shapes::capsule(insetHalf(rect(), 1.5)));
+                        }
+                    });
 }
 
 void TabPill::focusInEvent(QFocusEvent *event)
@@ -300,24 +307,31 @@ void TabPillBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
 
     const QRectF capsuleRect = QRectF(rect()).marginsRemoved(shadowRoom().toMarginsF());
-    const QPainterPath shape = Shapes::capsule(capsuleRect);
-
     const QColor shadowColor = Shapes::withOpacity(palette.mound, kShadowOpacity);
-    const qreal dpr = devicePixelRatioF();
-    if (m_shadow.isNull() || m_shadowSize != capsuleRect.size() ||
-        m_shadowColor != shadowColor.rgba() || m_shadow.devicePixelRatio() != dpr) {
-        m_shadow = Shapes::softShadow(Shapes::capsule(QRectF(QPointF(), capsuleRect.size())),
-                                      shadowColor, kShadowRadius, dpr);
-        m_shadowSize = capsuleRect.size();
-        m_shadowColor = shadowColor.rgba();
-    }
-    const qreal margin = Shapes::shadowMargin(kShadowRadius);
-    p.drawImage(capsuleRect.topLeft() + QPointF(-margin, -margin + kShadowOffsetY), m_shadow);
-
-    p.fillPath(shape, Shapes::withOpacity(palette.frostTint, solid ? 1 : kFillOpacity));
-    p.setPen(QPen(palette.frostEdge, kBorderWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::capsule(insetHalf(capsuleRect, kBorderWidth)));
+    m_capsule.paint(
+        p, *this,
+        qHashMulti(0, shadowColor.rgba(), palette.frostTint.rgba(), palette.frostEdge.rgba(),
+                   solid),
+        [&](QPainter &c) {
+            c.setRenderHint(QPainter::Antialiasing);
+            const qreal dpr = devicePixelRatioF();
+            if (m_shadow.isNull() || m_shadowSize != capsuleRect.size() ||
+                m_shadowColor != shadowColor.rgba() || m_shadow.devicePixelRatio() != dpr) {
+                m_shadow =
+                    Shapes::softShadow(Shapes::capsule(QRectF(QPointF(), capsuleRect.size())),
+                                       shadowColor, kShadowRadius, dpr);
+                m_shadowSize = capsuleRect.size();
+                m_shadowColor = shadowColor.rgba();
+            }
+            const qreal margin = Shapes::shadowMargin(kShadowRadius);
+            c.drawImage(capsuleRect.topLeft() + QPointF(-margin, -margin + kShadowOffsetY),
+                        m_shadow);
+            c.fillPath(Shapes::capsule(capsuleRect),
+                       Shapes::withOpacity(palette.frostTint, solid ? 1 : kFillOpacity));
+            c.setPen(QPen(palette.frostEdge, kBorderWidth));
+            c.setBrush(Qt::NoBrush);
+            c.drawPath(Shapes::capsule(insetHalf(capsuleRect, kBorderWidth)));
+        });
 
     if (!m_highlight.isEmpty()) {
         p.fillPath(Shapes::capsule(m_highlight), highlightColor(!palette.dark()));

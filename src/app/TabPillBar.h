@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/PaintCache.h"
 #include "state/AppState.h"
 
 #include <QAbstractButton>
@@ -49,6 +50,7 @@ private:
     AppState::Tab m_tab;
     bool m_selected = false;
     bool m_keyboardFocus = false;
+    PaintCache m_picture;
 };
 
 // The capsule at the centre of the header: the logo menu, then one pill per tab that has one.
@@ -104,6 +106,7 @@ private:
     QImage m_shadow;
     QSizeF m_shadowSize;
     QRgb m_shadowColor = 0;
+    PaintCache m_capsule; // shadow, fill and edge; the highlight moves over it
 };
 
 } // namespace kelvo

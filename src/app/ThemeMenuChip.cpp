@@ -151,42 +151,47 @@ QSize ThemeMenuChip::sizeHint() const
 void ThemeMenuChip::paintEvent(QPaintEvent *)
 {
     const KelvoThemePalette palette = ThemeContext::shared().palette();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-
-    const QRectF frame = QRectF(rect());
     const bool solid = KelvoFrostPanelBackground::solid();
-    QColor fill = Shapes::withOpacity(palette.frostTint, solid ? 1 : kFillOpacity);
-    if (isDown()) {
-        fill = fill.darker(108);
-    }
-    p.fillPath(Shapes::capsule(frame), fill);
-    const qreal inset = kBorderWidth / 2;
-    p.setPen(QPen(palette.frostEdge, kBorderWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::capsule(frame.adjusted(inset, inset, -inset, -inset)));
-    if (hasFocus()) {
-        p.setPen(QPen(palette.accent, 1.5));
-        p.drawPath(Shapes::capsule(frame.adjusted(1, 1, -1, -1)));
-    }
-
-    // Symbol and caption, right-aligned inside the padding.
-    const QRectF content = frame.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
     const QString caption = shownCaption();
-    const QFont font = captionFont();
-    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(caption);
     const QString symbol = m_state.sceneSymbol();
-    const qreal symbolW = symbolWidth(symbol);
-    qreal x = content.right() - textWidth;
-    if (symbolW > 0) {
-        Symbols::paint(p,
-                       QRectF(x - kSymbolGap - symbolW, content.top(), symbolW, content.height()),
-                       symbol, palette.ink, kFontSize);
-    }
-    p.setFont(font);
-    p.setPen(palette.ink);
-    p.drawText(QRectF(x, content.top(), textWidth + 1, content.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, caption);
+    const QFont font = captionFont();
+    QPainter target(this);
+    const size_t state = qHashMulti(0, caption, symbol, font.key(), isDown(), hasFocus(), solid,
+                                    palette.frostTint.rgba(), palette.frostEdge.rgba(),
+                                    palette.ink.rgba(), palette.accent.rgba());
+    m_picture.paint(target, *this, state, [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+
+        const QRectF frame = QRectF(rect());
+        QColor fill = Shapes::withOpacity(palette.frostTint, solid ? 1 : kFillOpacity);
+        if (isDown()) {
+            fill = fill.darker(108);
+        }
+        p.fillPath(Shapes::capsule(frame), fill);
+        const qreal inset = kBorderWidth / 2;
+        p.setPen(QPen(palette.frostEdge, kBorderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(Shapes::capsule(frame.adjusted(inset, inset, -inset, -inset)));
+        if (hasFocus()) {
+            p.setPen(QPen(palette.accent, 1.5));
+            p.drawPath(Shapes::capsule(frame.adjusted(1, 1, -1, -1)));
+        }
+
+        // Symbol and caption, right-aligned inside the padding.
+        const QRectF content = frame.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+        const qreal textWidth = QFontMetricsF(font).horizontalAdvance(caption);
+        const qreal symbolW = symbolWidth(symbol);
+        qreal x = content.right() - textWidth;
+        if (symbolW > 0) {
+            Symbols::paint(
+                p, QRectF(x - kSymbolGap - symbolW, content.top(), symbolW, content.height()),
+                symbol, palette.ink, kFontSize);
+        }
+        p.setFont(font);
+        p.setPen(palette.ink);
+        p.drawText(QRectF(x, content.top(), textWidth + 1, content.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, caption);
+    });
 }
 
 void ThemeMenuChip::rebuildMenu()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/PaintCache.h"
 #include "state/AppState.h"
 
 #include <QAbstractButton>
@@ -50,6 +51,7 @@ private:
 
     AppState &m_state;
     QPointer<QMenu> m_menu;
+    PaintCache m_picture;
 };
 
 } // namespace kelvo

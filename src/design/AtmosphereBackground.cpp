@@ -71,6 +71,7 @@ void AtmosphereBackground::setScene(const KelvoThemePalette &palette, WeatherThe
     m_palette = palette;
     m_weather = weather;
     m_isDay = isDay;
+    m_sceneTime = -1;
     m_still = {};
     m_stale = {};
     m_puffs.clear();
@@ -120,15 +121,24 @@ void AtmosphereBackground::tick()
 {
     m_frameTime = atmosphere::weatherTime(m_clock(), reduced());
     // Only what the weather left and where it goes now.
-    const QRegion now = weatherRegion(m_frameTime);
+    const QRegion now = weatherRegion(weatherScene());
     update(now.united(m_weatherRegion));
     m_weatherRegion = now;
 }
 
-QRegion AtmosphereBackground::weatherRegion(double t) const
+const atmosphere::Scene &AtmosphereBackground::weatherScene()
+{
+    if (m_sceneTime != m_frameTime || m_sceneSize != size()) {
+        m_scene = atmosphere::weatherLayer(m_palette, m_weather, m_frameTime, size());
+        m_sceneTime = m_frameTime;
+        m_sceneSize = size();
+    }
+    return m_scene;
+}
+
+QRegion AtmosphereBackground::weatherRegion(const atmosphere::Scene &weather) const
 {
     const QRect whole = rect();
-    const atmosphere::Scene weather = atmosphere::weatherLayer(m_palette, m_weather, t, size());
     // Many small shapes (rain, snow, leaves, streaks) cover the window anyway; clouds keep to
     // a band of the sky.
     QRect band;
@@ -280,7 +290,7 @@ void AtmosphereBackground::paintEvent(QPaintEvent *)
         }
         p.drawPixmap(0, 0, m_still);
     }
-    paintWeather(p, atmosphere::weatherLayer(m_palette, m_weather, m_frameTime, size));
+    paintWeather(p, weatherScene());
     if (!m_fadingOut.isNull()) {
         p.setOpacity(m_fade.currentValue().toDouble());
         p.drawPixmap(0, 0, m_fadingOut);

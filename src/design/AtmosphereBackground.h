@@ -68,8 +68,10 @@ private:
     void tick();
     bool reduced() const;
     void paintWeather(QPainter &painter, const atmosphere::Scene &weather);
-    // The part of the widget the weather layer covers at time t.
-    QRegion weatherRegion(double t) const;
+    // The weather layer at the frame time, made once per frame for its region and its paint.
+    const atmosphere::Scene &weatherScene();
+    // The part of the widget the weather layer covers.
+    QRegion weatherRegion(const atmosphere::Scene &weather) const;
 
     QPointer<KelvoRenderGate> m_gate;
     bool m_shown = false;
@@ -88,6 +90,9 @@ private:
     QVariantAnimation m_fade;
     QTimer m_settle;
     QRegion m_weatherRegion; // what the last frame's weather covered
+    atmosphere::Scene m_scene;
+    double m_sceneTime = -1;
+    QSize m_sceneSize;
     // Each cloud puff of the scene drawn once; only its place changes from frame to frame.
     QList<QImage> m_puffs;
 };

@@ -92,13 +92,19 @@ QSize BorderedButton::sizeFor(const QString &title, const QString &symbolName, S
 
 void BorderedButton::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
     State state;
     state.enabled = isEnabled();
     state.down = isDown();
     state.hovered = m_hovered;
     state.focusRing = hasFocus() && m_keyboardFocus;
-    paint(p, QRectF(rect()), text(), m_symbol, m_style, m_size, state);
+    const KelvoThemePalette palette = ThemeContext::shared().palette();
+    const size_t key = qHashMulti(0, text(), m_symbol, int(m_style), int(m_size), state.enabled,
+                                  state.down, state.hovered, state.focusRing, titleFont().key(),
+                                  palette.dark(), palette.accent.rgba(), palette.ink.rgba());
+    QPainter target(this);
+    m_picture.paint(target, *this, key, [&](QPainter &p) {
+        paint(p, QRectF(rect()), text(), m_symbol, m_style, m_size, state);
+    });
 }
 
 void BorderedButton::paint(QPainter &p, const QRectF &rect, const QString &title,
@@ -200,17 +206,22 @@ QSize PlainTextButton::sizeHint() const
 
 void PlainTextButton::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    if (!isEnabled())
-        p.setOpacity(0.45);
-    else if (isDown())
-        p.setOpacity(0.6);
     QFont font = m_font;
     font.setUnderline(m_hovered);
-    p.setFont(font);
-    p.setPen(textColor());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const QColor ink = textColor();
+    QPainter target(this);
+    m_picture.paint(target, *this,
+                    qHashMulti(0, text(), font.key(), ink.rgba(), isEnabled(), isDown()),
+                    [&](QPainter &p) {
+                        p.setRenderHint(QPainter::TextAntialiasing);
+                        if (!isEnabled())
+                            p.setOpacity(0.45);
+                        else if (isDown())
+                            p.setOpacity(0.6);
+                        p.setFont(font);
+                        p.setPen(ink);
+                        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+                    });
 }
 
 void PlainTextButton::enterEvent(QEnterEvent *)

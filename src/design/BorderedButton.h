@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaintCache.h"
+
 #include <QAbstractButton>
 
 namespace kelvo {
@@ -54,6 +56,7 @@ private:
     ControlSize m_size = ControlSize::Regular;
     bool m_hovered = false;
     bool m_keyboardFocus = false;
+    PaintCache m_picture;
 };
 
 // A title without chrome that acts as a button or a link: the "plain" button style.
@@ -78,6 +81,7 @@ private:
     QFont m_font;
     Ink m_ink;
     bool m_hovered = false;
+    PaintCache m_picture;
 };
 
 } // namespace kelvo

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -35,6 +36,44 @@ void ThemedLabel::applyTheme()
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, m_role(ThemeContext::shared().palette()));
     setPalette(pal);
+}
+
+size_t ThemedLabel::paintState() const
+{
+    return qHashMulti(0, text(), font().key(), palette().color(foregroundRole()).rgba(),
+                      isEnabled(), int(alignment()), wordWrap(), margin(), indent());
+}
+
+void ThemedLabel::paintEvent(QPaintEvent *event)
+{
+    // Selectable text paints its selection: no picture for it.
+    const bool selectable =
+        textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (m_drawing || selectable || textFormat() != Qt::PlainText) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    if (m_picture.holds(*this, paintState())) {
+        QPainter p(this);
+        m_picture.copyTo(p);
+        return;
+    }
+    QLabel::paintEvent(event);
+    // Drawn as it is this time; the picture for later paints is made once this paint is over,
+    // since a label cannot draw itself into a picture during its own paint.
+    if (!m_pictureQueued) {
+        m_pictureQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pictureQueued = false;
+            if (isVisible()) {
+                m_picture.draw(*this, paintState(), [this](QPainter &picture) {
+                    m_drawing = true;
+                    render(&picture, QPoint(), QRegion(), {});
+                    m_drawing = false;
+                });
+            }
+        });
+    }
 }
 
 SymbolLabel::SymbolLabel(const QString &symbol, const QString &text, const QFont &font,
@@ -79,19 +118,23 @@ QSize SymbolLabel::sizeHint() const
 
 void SymbolLabel::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QColor color = m_role(ThemeContext::shared().palette());
-    const qreal pt = m_font.pointSizeF();
-    const qreal symbol = Symbols::width(m_symbol, pt);
-    qreal x = 0;
-    if (symbol > 0) {
-        Symbols::paint(p, QRectF(0, 0, symbol, height()), m_symbol, color, pt);
-        x = symbol + kSymbolGap;
-    }
-    p.setFont(m_font);
-    p.setPen(color);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    QPainter target(this);
+    m_picture.paint(target, *this, qHashMulti(0, m_symbol, m_text, m_font.key(), color.rgba()),
+                    [&](QPainter &p) {
+                        p.setRenderHint(QPainter::Antialiasing);
+                        const qreal pt = m_font.pointSizeF();
+                        const qreal symbol = Symbols::width(m_symbol, pt);
+                        qreal x = 0;
+                        if (symbol > 0) {
+                            Symbols::paint(p, QRectF(0, 0, symbol, height()), m_symbol, color, pt);
+                            x = symbol + kSymbolGap;
+                        }
+                        p.setFont(m_font);
+                        p.setPen(color);
+                        p.drawText(QRectF(x, 0, width() - x, height()),
+                                   Qt::AlignLeft | Qt::AlignVCenter, m_text);
+                    });
 }
 
 } // namespace kelvo

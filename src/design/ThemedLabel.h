@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/KelvoThemePalette.h"
+#include "design/PaintCache.h"
 
 #include <QLabel>
 
@@ -23,8 +24,16 @@ public:
     void setColorRole(ColorRole role);
     void applyTheme();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    size_t paintState() const;
+
     ColorRole m_role;
+    PaintCache m_picture;
+    bool m_drawing = false;
+    bool m_pictureQueued = false;
 };
 
 // A one-line label: a system symbol, a gap of 6, then the text, painted in one colour.
@@ -52,6 +61,7 @@ private:
     QString m_text;
     QFont m_font;
     ThemedLabel::ColorRole m_role;
+    PaintCache m_picture;
 };
 
 } // namespace kelvo

@@ -1,0 +1,48 @@
+#include "design/PaintCache.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace kelvo {
+
+void PaintCache::paint(QPainter &painter, const QWidget &widget, size_t state,
+                       const std::function<void(QPainter &)> &draw)
+{
+    if (!holds(widget, state)) {
+        this->draw(widget, state, draw);
+    }
+    copyTo(painter);
+}
+
+bool PaintCache::holds(const QWidget &widget, size_t state) const
+{
+    const qreal dpr = widget.devicePixelRatioF();
+    return !m_picture.isNull() && m_picture.size() == (QSizeF(widget.size()) * dpr).toSize() &&
+           m_picture.devicePixelRatio() == dpr && m_state == state;
+}
+
+void PaintCache::draw(const QWidget &widget, size_t state,
+                      const std::function<void(QPainter &)> &draw)
+{
+    const qreal dpr = widget.devicePixelRatioF();
+    const QSize pixels = (QSizeF(widget.size()) * dpr).toSize();
+    if (pixels.isEmpty()) {
+        m_picture = {};
+        return;
+    }
+    m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_picture.setDevicePixelRatio(dpr);
+    m_picture.fill(Qt::transparent);
+    QPainter picture(&m_picture);
+    draw(picture);
+    m_state = state;
+}
+
+void PaintCache::copyTo(QPainter &painter) const
+{
+    if (!m_picture.isNull()) {
+        painter.drawImage(0, 0, m_picture);
+    }
+}
+
+} // namespace kelvo
