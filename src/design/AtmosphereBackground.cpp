@@ -120,10 +120,58 @@ void AtmosphereBackground::reschedule()
 void AtmosphereBackground::tick()
 {
     m_frameTime = atmosphere::weatherTime(m_clock(), reduced());
-    // Only what the weather left and where it goes now.
-    const QRegion now = weatherRegion(weatherScene());
-    update(now.united(m_weatherRegion));
-    m_weatherRegion = now;
+    // Only what the weather left and where it goes now. A puff moves a few points a second,
+    // so most ticks move none or a few of them by a pixel: only those are drawn again.
+    const QRect whole = rect();
+    const qreal dpr = devicePixelRatioF();
+    QRegion dirty;
+    QList<QRect> puffs;
+    QRect rows;
+    for (const atmosphere::Shape &shape : weatherScene()) {
+        if (shape.role == atmosphere::Role::Cloud && shape.index >= 0) {
+            const QRect covered = puffPlace(shape, dpr).covered;
+            const qsizetype i = puffs.size();
+            if (i >= m_puffRects.size() || m_puffRects[i] != covered) {
+                dirty += covered;
+                if (i < m_puffRects.size()) {
+                    dirty += m_puffRects[i];
+                }
+            }
+            puffs.append(covered);
+        } else {
+            // Rain, snow, leaves and streaks are small shapes all over: the rows they cross.
+            // (Hundreds of small boxes cost Qt more than the rows.)
+            const qreal pad = shape.lineWidth + 2;
+            rows |= shape.transform.mapRect(shape.path.controlPointRect())
+                        .adjusted(-pad, -pad, pad, pad)
+                        .toAlignedRect();
+        }
+    }
+    for (const QRect &band : {rows, m_weatherRows}) {
+        if (!band.isEmpty()) {
+            dirty += QRect(whole.left(), band.top(), whole.width(), band.height());
+        }
+    }
+    m_puffRects = puffs;
+    m_weatherRows = rows;
+    dirty &= whole;
+    if (!dirty.isEmpty()) {
+        update(dirty);
+    }
+}
+
+AtmosphereBackground::PuffPlace AtmosphereBackground::puffPlace(const atmosphere::Shape &puff,
+                                                                qreal dpr)
+{
+    const QTransform place = QTransform::fromTranslate(puff.transform.dx(), puff.transform.dy());
+    const QTransform form = puff.transform * place.inverted();
+    PuffPlace out;
+    out.bounds = form.mapRect(puff.path.controlPointRect());
+    const QPointF at = place.map(out.bounds.topLeft()) * dpr;
+    out.at = QPointF(qRound(at.x()), qRound(at.y())) / dpr;
+    const QSize pixels = (out.bounds.size() * dpr).toSize() + QSize(1, 1);
+    out.covered = QRectF(out.at, QSizeF(pixels) / dpr).toAlignedRect();
+    return out;
 }
 
 const atmosphere::Scene &AtmosphereBackground::weatherScene()
@@ -134,21 +182,6 @@ const atmosphere::Scene &AtmosphereBackground::weatherScene()
         m_sceneSize = size();
     }
     return m_scene;
-}
-
-QRegion AtmosphereBackground::weatherRegion(const atmosphere::Scene &weather) const
-{
-    const QRect whole = rect();
-    // Many small shapes (rain, snow, leaves, streaks) cover the window anyway; clouds keep to
-    // a band of the sky.
-    QRect band;
-    for (const atmosphere::Shape &shape : weather) {
-        const qreal pad = shape.lineWidth + 2;
-        band |= shape.transform.mapRect(shape.path.controlPointRect())
-                    .adjusted(-pad, -pad, pad, pad)
-                    .toAlignedRect();
-    }
-    return QRegion(QRect(whole.left(), band.top(), whole.width(), band.height()) & whole);
 }
 
 bool AtmosphereBackground::onScreen() const
@@ -212,7 +245,8 @@ void AtmosphereBackground::resizeEvent(QResizeEvent *)
         m_stale = m_still;
     }
     m_still = {};
-    m_weatherRegion = rect();
+    m_puffRects.clear();
+    m_weatherRows = rect();
     if (!m_stale.isNull()) {
         m_settle.start();
     }
@@ -226,10 +260,11 @@ void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &we
     for (const atmosphere::Shape &shape : weather) {
         if (shape.role == Role::Cloud && shape.index >= 0) {
             // The puff without its place, drawn once per scene into an image.
-            const QTransform place =
-                QTransform::fromTranslate(shape.transform.dx(), shape.transform.dy());
-            const QTransform form = shape.transform * place.inverted();
-            const QRectF bounds = form.mapRect(shape.path.controlPointRect());
+            const PuffPlace place = puffPlace(shape, dpr);
+            const QRectF &bounds = place.bounds;
+            const QTransform form =
+                shape.transform *
+                QTransform::fromTranslate(-shape.transform.dx(), -shape.transform.dy());
             if (m_puffs.size() <= shape.index) {
                 m_puffs.resize(shape.index + 1);
             }
@@ -245,7 +280,7 @@ void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &we
                 painter.setTransform(form, true);
                 painter.fillPath(shape.path, shape.paint.brush());
             }
-            p.drawImage(place.map(bounds.topLeft()), puff);
+            p.drawImage(place.at, puff);
         } else if (shape.role == Role::StormStreaks) {
             // One cosmetic pen for all streaks: plain lines, not a stroked outline.
             QList<QLineF> lines;

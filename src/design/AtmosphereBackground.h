@@ -70,8 +70,15 @@ private:
     void paintWeather(QPainter &painter, const atmosphere::Scene &weather);
     // The weather layer at the frame time, made once per frame for its region and its paint.
     const atmosphere::Scene &weatherScene();
-    // The part of the widget the weather layer covers.
-    QRegion weatherRegion(const atmosphere::Scene &weather) const;
+    // Where a cloud puff's picture goes: its bounds without its place, and its place on a
+    // device pixel.
+    struct PuffPlace
+    {
+        QRectF bounds;
+        QPointF at;
+        QRect covered;
+    };
+    static PuffPlace puffPlace(const atmosphere::Shape &puff, qreal dpr);
 
     QPointer<KelvoRenderGate> m_gate;
     bool m_shown = false;
@@ -89,7 +96,10 @@ private:
     QPixmap m_fadingOut; // the previous scene while it fades
     QVariantAnimation m_fade;
     QTimer m_settle;
-    QRegion m_weatherRegion; // what the last frame's weather covered
+    // What the last frame's weather covered: each puff's picture, and the rows the other
+    // shapes (rain, snow, leaves, streaks) crossed.
+    QList<QRect> m_puffRects;
+    QRect m_weatherRows;
     atmosphere::Scene m_scene;
     double m_sceneTime = -1;
     QSize m_sceneSize;
