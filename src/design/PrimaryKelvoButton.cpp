@@ -87,13 +87,20 @@ QSize PrimaryKelvoButton::sizeFor(const QString &title, const QString &systemIma
 
 void PrimaryKelvoButton::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    paint(p, QRectF(rect()), text(), m_systemImage, isEnabled(), isDown());
-    if (hasFocus() && m_keyboardFocus) {
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen ring(Shapes::withOpacity(ThemeContext::shared().palette().accent, 0.5), 2);
-        p.strokePath(Shapes::capsule(QRectF(rect()).adjusted(1, 1, -1, -1)), ring);
-    }
+    const bool focusRing = hasFocus() && m_keyboardFocus;
+    const QColor accent = ThemeContext::shared().palette().accent;
+    QPainter target(this);
+    const size_t state =
+        qHashMulti(0, text(), m_systemImage, titleFont().key(), isDown(), isEnabled(), focusRing,
+                   capsuleColor(isEnabled()).rgba(), labelColor().rgba(), accent.rgba());
+    m_picture.paint(target, *this, state, [&](QPainter &p) {
+        paint(p, QRectF(rect()), text(), m_systemImage, isEnabled(), isDown());
+        if (focusRing) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QPen ring(Shapes::withOpacity(accent, 0.5), 2);
+            p.strokePath(Shapes::capsule(QRectF(rect()).adjusted(1, 1, -1, -1)), ring);
+        }
+    });
 }
 
 void PrimaryKelvoButton::paint(QPainter &p, const QRectF &rect, const QString &title,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaintCache.h"
+
 #include <QAbstractButton>
 
 #include <functional>
@@ -49,6 +51,7 @@ private:
     QString m_systemImage;
     std::function<void()> m_action;
     bool m_keyboardFocus = false;
+    PaintCache m_picture;
 };
 
 } // namespace kelvo

@@ -9,6 +9,7 @@
 #include "design/KelvoFrostPanelBackground.h"
 #include "design/KelvoGlassCard.h"
 #include "design/LinearProgressBar.h"
+#include "design/PaintCache.h"
 #include "design/PrimaryKelvoButton.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
@@ -72,7 +73,15 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
+        const KelvoThemePalette palette = ThemeContext::shared().palette();
+        QPainter target(this);
+        m_picture.paint(target, *this, qHashMulti(0, palette.frostTint.rgba(), palette.dark()),
+                        [this](QPainter &p) { draw(p); });
+    }
+
+private:
+    void draw(QPainter &p)
+    {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF capsuleRect = QRectF(rect()).marginsRemoved(m_room.toMarginsF());
         const QPainterPath capsule = Shapes::capsule(capsuleRect);
@@ -95,9 +104,9 @@ protected:
                      QPen(Shapes::withOpacity(Qt::white, 0.48), 0.8));
     }
 
-private:
     PrimaryKelvoButton *m_button;
     QMargins m_room;
+    PaintCache m_picture;
     QImage m_shadow;
     QSizeF m_shadowSize;
     qreal m_shadowDpr = 0;
