@@ -79,10 +79,11 @@ QString cleanListText(int entries)
     QString text = QStringLiteral("# Mole Cleanup Preview\n# Generated: 2026-01-01T00:00:00\n");
     text.reserve(qsizetype(entries) * 80);
     for (int i = 0; i < entries; ++i) {
-        if (i % 1000 == 0) {
-            text += QStringLiteral("\n=== Section %1 ===\n").arg(i / 1000);
+        // A machine's list: a dozen sections, a few hundred applications.
+        if (i % 10000 == 0) {
+            text += QStringLiteral("\n=== Section %1 ===\n").arg(i / 10000);
         }
-        const int app = i % 997;
+        const int app = i % 199;
         const char *root = kRoots[i % 4];
         if (i % 4 == 3) {
             text +=
