@@ -35,7 +35,7 @@ bench: deps
 # Every reader of outside input under libFuzzer, FUZZ_SECONDS each (default 60).
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	scripts/fuzz $(FUZZ_SECONDS)
+	JOBS=$(JOBS) scripts/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) build-fuzz

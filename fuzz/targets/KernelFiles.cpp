@@ -1,8 +1,8 @@
 // The /proc and /sys readers over a fake tree written from the input ("proc/…" and "sys/…"
 // files): temperatures, GPU load, memory pressure, the default routes and Wi-Fi.
+#include "platform/KernelFiles.h"
 #include "platform/DefaultRoute.h"
 #include "platform/HardwareSensors.h"
-#include "platform/KernelFiles.h"
 #include "platform/MemoryPressure.h"
 #include "platform/WirelessInterface.h"
 

@@ -1,7 +1,7 @@
 // The engine's StatusSnapshot document: decoding never fails but with JsonError, and what it
 // decodes is written back to the same document.
-#include "core/models/StatusSnapshot.h"
 #include "core/models/JsonError.h"
+#include "core/models/StatusSnapshot.h"
 
 #include "support/JsonRoundTrip.h"
 

@@ -44,13 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // Only the archive and the destination may be in the scratch folder.
-    const QStringList top = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                 QDir::NoDotAndDotDot);
+    const QStringList top =
+        QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : top) {
-        KELVO_FUZZ_CHECK(name == QStringLiteral("update.zip") || name == QStringLiteral("contents"));
+        KELVO_FUZZ_CHECK(name == QStringLiteral("update.zip") ||
+                         name == QStringLiteral("contents"));
     }
-    QDirIterator it(destination, QDir::AllEntries | QDir::Hidden | QDir::System |
-                                     QDir::NoDotAndDotDot,
+    QDirIterator it(destination,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo entry(it.next());

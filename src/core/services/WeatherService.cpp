@@ -337,15 +337,12 @@ void WeatherService::lookUpPosition(const std::shared_ptr<LoadTask> &task)
     }
     getJson(task, WebServiceAddress::withPath(*base, QStringLiteral("/json/")),
             m_timing.geolocationTimeoutMs, [this, task](const QJsonDocument &document) {
-                const QJsonObject object = document.object();
-                const QJsonValue lat = object.value(QLatin1String("latitude"));
-                const QJsonValue lon = object.value(QLatin1String("longitude"));
-                if (!document.isObject() || !lat.isDouble() || !lon.isDouble() ||
-                    !isValidCoordinate(lat.toDouble(), lon.toDouble())) {
+                const std::optional<LocationFix> position = readPosition(document);
+                if (!position) {
                     unavailable(task);
                     return;
                 }
-                fetchForecast(task, lat.toDouble(), lon.toDouble(), true);
+                fetchForecast(task, position->latitude, position->longitude, true);
             });
 }
 
@@ -370,34 +367,21 @@ void WeatherService::fetchForecast(const std::shared_ptr<LoadTask> &task, double
 
     getJson(task, url, m_timing.forecastTimeoutMs,
             [this, task, usedFallback](const QJsonDocument &document) {
-                const QJsonValue current = document.object().value(QLatin1String("current"));
-                const auto code = integer(current.toObject().value(QLatin1String("weather_code")));
-                const auto isDay = integer(current.toObject().value(QLatin1String("is_day")));
-                if (!document.isObject() || !current.isObject() || !code || !isDay) {
+                const std::optional<ForecastReading> reading = readForecast(document);
+                if (!reading) {
                     unavailable(task);
                     return;
                 }
                 const QDateTime at = now();
                 m_lastSuccess = at;
-                std::optional<double> temperature;
-                const QJsonValue t = current.toObject().value(QLatin1String("temperature_2m"));
-                if (t.isDouble()) {
-                    temperature = t.toDouble();
-                }
-                const WeatherTheme theme =
-                    mapTheme(*code, temperature, *isDay == 1, at.date().month());
+                const WeatherTheme theme = mapTheme(reading->code, reading->temperature,
+                                                    reading->isDay, at.date().month());
                 setLastTheme(theme);
-
-                QString summary = usedFallback ? QStringLiteral("Approximate IP weather · ")
-                                               : QStringLiteral("Local weather · ");
-                if (temperature) {
-                    summary += formatTemperature(*temperature) + QStringLiteral("°C · ");
-                }
-                summary += WeatherThemes::displayName(theme);
                 task->done = true;
                 if (m_handler) {
-                    m_handler(WeatherSnapshot{theme, *isDay == 1, summary, usedFallback,
-                                              temperature, *code});
+                    m_handler(WeatherSnapshot{theme, reading->isDay,
+                                              summary(theme, reading->temperature, usedFallback),
+                                              usedFallback, reading->temperature, reading->code});
                 }
             });
 }
@@ -528,6 +512,49 @@ QString WeatherService::formatCoordinate(double value)
 QString WeatherService::formatTemperature(double celsius)
 {
     return fixedPoint(celsius, 0);
+}
+
+std::optional<WeatherService::ForecastReading>
+WeatherService::readForecast(const QJsonDocument &document)
+{
+    const QJsonValue current = document.object().value(QLatin1String("current"));
+    const QJsonObject object = current.toObject();
+    const auto code = integer(object.value(QLatin1String("weather_code")));
+    const auto isDay = integer(object.value(QLatin1String("is_day")));
+    if (!document.isObject() || !current.isObject() || !code || !isDay) {
+        return std::nullopt;
+    }
+    ForecastReading reading;
+    reading.code = *code;
+    reading.isDay = *isDay == 1;
+    const QJsonValue t = object.value(QLatin1String("temperature_2m"));
+    if (t.isDouble()) {
+        reading.temperature = t.toDouble();
+    }
+    return reading;
+}
+
+std::optional<LocationFix> WeatherService::readPosition(const QJsonDocument &document)
+{
+    const QJsonObject object = document.object();
+    const QJsonValue lat = object.value(QLatin1String("latitude"));
+    const QJsonValue lon = object.value(QLatin1String("longitude"));
+    if (!document.isObject() || !lat.isDouble() || !lon.isDouble() ||
+        !isValidCoordinate(lat.toDouble(), lon.toDouble())) {
+        return std::nullopt;
+    }
+    return LocationFix{lat.toDouble(), lon.toDouble()};
+}
+
+QString WeatherService::summary(WeatherTheme theme, std::optional<double> temperature,
+                                bool usedFallback)
+{
+    QString text = usedFallback ? QStringLiteral("Approximate IP weather · ")
+                                : QStringLiteral("Local weather · ");
+    if (temperature) {
+        text += formatTemperature(*temperature) + QStringLiteral("°C · ");
+    }
+    return text + WeatherThemes::displayName(theme);
 }
 
 } // namespace kelvo

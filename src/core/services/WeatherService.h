@@ -85,6 +85,24 @@ public:
     static QString formatCoordinate(double value);
     static QString formatTemperature(double celsius);
 
+    // The "current" reading of a forecast reply.
+    struct ForecastReading
+    {
+        int code = 0;
+        bool isDay = false;
+        std::optional<double> temperature;
+    };
+    // Nothing unless the reply is an object whose "current" object holds an integer
+    // "weather_code" and "is_day"; the day flag is set by 1 alone, the temperature only by a
+    // number.
+    static std::optional<ForecastReading> readForecast(const QJsonDocument &document);
+    // The "latitude" and "longitude" numbers of a geolocation reply; nothing unless the reply
+    // is an object and both are valid coordinates.
+    static std::optional<LocationFix> readPosition(const QJsonDocument &document);
+    // The summary line of a reading: where it came from, the temperature when known, the theme.
+    static QString summary(WeatherTheme theme, std::optional<double> temperature,
+                           bool usedFallback);
+
     bool hasHandler() const { return bool(m_handler); }
     bool isLoading() const;
     bool permissionFlowRunning() const;

@@ -43,19 +43,28 @@ Preview readPreview(const MoleCLI::EngineOutput &run)
     preview.engine = run.engine;
     preview.tasks = CleanParsers::parseOptimizeDryRun(run.output);
     preview.log = EngineDisplay::stripEscapeCodes(run.output);
-    for (const QString &line : TextLines::split(preview.log)) {
-        const QString trimmed = TextLines::trimmed(line);
-        if (preview.system.isEmpty() && TextLines::startsWith(trimmed, U'\u2699')) {
-            preview.system = trimmed;
-        }
-        if (preview.summary.isEmpty() && trimmed.startsWith(QLatin1String("Would apply"))) {
-            preview.summary = trimmed;
-        }
-    }
+    TuneViewModel::PreviewLines lines = TuneViewModel::previewLines(preview.log);
+    preview.system = std::move(lines.system);
+    preview.summary = std::move(lines.summary);
     return preview;
 }
 
 } // namespace
+
+TuneViewModel::PreviewLines TuneViewModel::previewLines(const QString &log)
+{
+    PreviewLines lines;
+    for (const QString &line : TextLines::split(log)) {
+        const QString trimmed = TextLines::trimmed(line);
+        if (lines.system.isEmpty() && TextLines::startsWith(trimmed, U'\u2699')) {
+            lines.system = trimmed;
+        }
+        if (lines.summary.isEmpty() && trimmed.startsWith(QLatin1String("Would apply"))) {
+            lines.summary = trimmed;
+        }
+    }
+    return lines;
+}
 
 std::shared_ptr<TuneViewModel> TuneViewModel::create(Confirm confirm)
 {

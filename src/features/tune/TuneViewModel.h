@@ -71,6 +71,15 @@ public:
     static QString counts(const QList<OptimizeTask> &tasks);
     static QStringList reviewKeys(const QList<OptimizeTask> &tasks);
 
+    // The first "⚙" line and the first "Would apply" line of a preview's log, trimmed; empty
+    // when there is none.
+    struct PreviewLines
+    {
+        QString system;
+        QString summary;
+    };
+    static PreviewLines previewLines(const QString &log);
+
 signals:
     void changed();
 
