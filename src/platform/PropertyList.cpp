@@ -23,6 +23,12 @@ struct PlistFree
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
+qint64 floorDivide(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
 // Deeply nested input must not exhaust the stack.
 constexpr int kMaxDepth = 256;
 
@@ -127,7 +133,11 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (static_cast<qint64>(sec) + kReferenceDateOffset) * 1000 + usec / 1000;
+        // The library cuts the seconds toward zero and hands the fraction over without its
+        // sign, a few microseconds short: before the reference date the fraction counts back.
+        // (Within the second before it the sign is lost; such a date reads as after it.)
+        const qint64 micro = static_cast<qint64>(sec) * 1000000 + (sec < 0 ? -usec : usec);
+        const qint64 ms = kReferenceDateOffset * 1000 + floorDivide(micro + 500, 1000);
         return QVariant(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
     }
     case PLIST_DATA: {

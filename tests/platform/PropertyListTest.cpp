@@ -91,4 +91,42 @@ TEST(PropertyList, ATextHoldingANulCharacterIsRefusedNotFatal)
     EXPECT_EQ(document->root.toMap().value(QStringLiteral("axb")), QStringLiteral("x"));
 }
 
+// Found by fuzzing: a binary date before 2001 with a fraction of a second read up to two
+// seconds late, and moved again with every write and read.
+TEST(PropertyList, DatesBeforeTheReferenceDateKeepTheirFraction)
+{
+    // 2000-12-30T11:35:30.4Z and 2024-05-01T12:30:15.4Z as Python's plistlib writes them.
+    const QByteArray before("\x62\x70\x6c\x69\x73\x74\x30\x30\x33\xc0\xff\xff\xd9\x99\x99\x99\x9a"
+                            "\x08\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00"
+                            "\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                            "\x11",
+                            50);
+    QByteArray after = before;
+    after.replace(9, 8, QByteArray("\x41\xc5\xf1\x36\xab\xb3\x33\x33", 8));
+    const struct
+    {
+        QByteArray bytes;
+        QDateTime when;
+        // XML keeps whole seconds, cut toward the reference date.
+        QDateTime whole;
+    } cases[] = {
+        {before, QDateTime(QDate(2000, 12, 30), QTime(11, 35, 30, 400), QTimeZone::utc()),
+         QDateTime(QDate(2000, 12, 30), QTime(11, 35, 31), QTimeZone::utc())},
+        {after, QDateTime(QDate(2024, 5, 1), QTime(12, 30, 15, 400), QTimeZone::utc()),
+         QDateTime(QDate(2024, 5, 1), QTime(12, 30, 15), QTimeZone::utc())},
+    };
+    for (const auto &c : cases) {
+        const auto document = PropertyList::parse(c.bytes);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->root.toDateTime(), c.when);
+        for (const auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+            const auto again =
+                PropertyList::parse(*PropertyList::serialize(document->root, format));
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->root.toDateTime(),
+                      format == PropertyList::Format::Xml ? c.whole : c.when);
+        }
+    }
+}
+
 } // namespace
