@@ -44,3 +44,6 @@ struct AnalyzeEntry
 size_t qHash(const AnalyzeEntry &entry, size_t seed = 0);
 
 } // namespace kelvo
+
+// Texts and flags only: a listing of many thousand entries grows and sorts by moving bytes.
+Q_DECLARE_TYPEINFO(kelvo::AnalyzeEntry, Q_RELOCATABLE_TYPE);
