@@ -155,10 +155,19 @@ QSize ShrinkingLabel::minimumSizeHint() const
 
 void ShrinkingLabel::paintEvent(QPaintEvent *)
 {
+    // Fitting and laying out the text is the dear part: kept as a picture per size and state.
+    const QColor ink = color();
+    QPainter target(this);
+    const size_t state = qHashMulti(0, m_text, m_font.key(), m_minimumScale, ink.rgba(),
+                                    int(m_alignment), m_tabular, int(m_box));
+    m_picture.paint(target, *this, state, [this](QPainter &p) { draw(p); });
+}
+
+void ShrinkingLabel::draw(QPainter &p)
+{
     const Fit f = shown();
     if (f.text.isEmpty())
         return;
-    QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = scaled(f.scale);
     p.setFont(font);

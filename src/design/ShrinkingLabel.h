@@ -57,6 +57,8 @@ private:
     QFont scaled(qreal scale) const;
     void fixHeight();
 
+    void draw(QPainter &p);
+
     QString m_text;
     QFont m_font;
     qreal m_minimumScale;
@@ -64,6 +66,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_tabular = false;
     Box m_box = Box::Line;
+    PaintCache m_picture;
 };
 
 } // namespace kelvo
