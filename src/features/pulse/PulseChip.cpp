@@ -56,8 +56,17 @@ QSize PulseChip::minimumSizeHint() const
 
 void PulseChip::paintEvent(QPaintEvent *)
 {
+    // Fitting the title takes several measurements: kept as a picture per size and state.
     const KelvoThemePalette palette = ThemeContext::shared().palette();
-    QPainter p(this);
+    QPainter target(this);
+    const size_t state = qHashMulti(0, text(), isDown(), hasFocus(), palette.ink.rgba(),
+                                    palette.accent.rgba(), chipFont().key());
+    m_picture.paint(target, *this, state, [this](QPainter &p) { draw(p); });
+}
+
+void PulseChip::draw(QPainter &p)
+{
+    const KelvoThemePalette palette = ThemeContext::shared().palette();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(Shapes::capsule(QRectF(rect())),
                Shapes::withOpacity(palette.ink, isDown() ? kFillOpacity * 2 : kFillOpacity));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaintCache.h"
+
 #include <QAbstractButton>
 
 namespace kelvo {
@@ -22,6 +24,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+
+private:
+    void draw(QPainter &p);
+
+    PaintCache m_picture;
 };
 
 } // namespace kelvo
