@@ -94,6 +94,10 @@ void PanelRefreshAndPaint(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     state.counters["samples"] = double(shell.metrics->samples().size());
+    // The last frame, to hold against one of another build.
+    const QString grabs = qEnvironmentVariable("KELVO_BENCH_GRABS");
+    if (!grabs.isEmpty())
+        image.save(grabs + QStringLiteral("/panel-%1x.png").arg(dpr));
     bench::goal(state, "≤ 3 ms");
 }
 

@@ -40,6 +40,14 @@ void SparklineFrame(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     state.SetLabel(style.rawValue().toStdString() + ", goal ≤ 0.2 ms");
+    // The last frame, to hold against one of another build.
+    const QString grabs = qEnvironmentVariable("KELVO_BENCH_GRABS");
+    if (!grabs.isEmpty())
+        image.save(grabs + QStringLiteral("/%1-%2x%3-%4x.png")
+                               .arg(style.rawValue())
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(state.range(3)));
 }
 
 void frameArguments(benchmark::internal::Benchmark *b)
