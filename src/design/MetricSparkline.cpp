@@ -177,10 +177,24 @@ MetricSparkline::Drawing MetricSparkline::shapes(MetricGraphStyle style, const Q
 
     QPainterPath line;
     QList<QPolygonF> average; // one polyline per run
+    QPolygonF area;           // the current run's line, closed along the bottom when it ends
     QLinearGradient shade(0, 0, 0, h);
     shade.setColorAt(0, Shapes::withOpacity(accent, 0.48));
     shade.setColorAt(1, Shapes::withOpacity(accent, 0));
     const QBrush areaBrush(shade);
+
+    // One outline per run rather than a strip per step: a fraction of the edges to fill.
+    const auto closeArea = [&] {
+        if (area.size() > 1) {
+            area.append(QPointF(area.last().x(), h));
+            area.append(QPointF(area.first().x(), h));
+            QPainterPath shape;
+            shape.addPolygon(area);
+            shape.closeSubpath();
+            out.append(filled(Role::AreaStrip, shape, areaBrush));
+        }
+        area.clear();
+    };
 
     bool inRun = false;
     QPointF previous;
@@ -189,6 +203,7 @@ MetricSparkline::Drawing MetricSparkline::shapes(MetricGraphStyle style, const Q
         const std::optional<double> &sample = samples.at(j);
         if (!present(sample)) {
             inRun = false;
+            closeArea();
             continue;
         }
         const double v = *sample;
@@ -218,20 +233,16 @@ MetricSparkline::Drawing MetricSparkline::shapes(MetricGraphStyle style, const Q
             mean = v;
             line.moveTo(point);
             average.append(QPolygonF{point});
+            if (style == MetricGraphStyle::Area)
+                area.append(point);
             out.append(filled(Role::StartDot, circle(point, 3), accent));
         } else {
             mean = 0.25 * v + 0.75 * mean;
             switch (style.value()) {
-            case MetricGraphStyle::Area: {
+            case MetricGraphStyle::Area:
                 line.lineTo(point);
-                QPainterPath strip(previous);
-                strip.lineTo(point);
-                strip.lineTo(point.x(), h);
-                strip.lineTo(previous.x(), h);
-                strip.closeSubpath();
-                out.append(filled(Role::AreaStrip, strip, areaBrush));
+                area.append(point);
                 break;
-            }
             case MetricGraphStyle::Wave: {
                 const qreal m = (previous.x() + point.x()) / 2;
                 line.cubicTo(QPointF(m, previous.y()), QPointF(m, point.y()), point);
@@ -252,6 +263,7 @@ MetricSparkline::Drawing MetricSparkline::shapes(MetricGraphStyle style, const Q
         }
         previous = point;
     }
+    closeArea();
 
     if (!line.isEmpty())
         out.append(stroked(Role::Line, line, plainPen(accent, 1.5)));
@@ -270,28 +282,31 @@ void MetricSparkline::paint(QPainter &painter, const Drawing &shapes)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // The area's strips share their edges and one gradient: filled as one path, in one pass
-    // and without seams between them.
-    QPainterPath strips;
-    const QBrush *stripBrush = nullptr;
+    // Neighbouring fills of the same brush (the areas, the dots, the bars) go down as one path:
+    // every fill call costs a rasterizer set-up, and a large one a hand-off to Qt's threads.
+    // They never overlap, so one pass covers what one each would.
+    QPainterPath batch;
+    batch.setFillRule(Qt::WindingFill);
+    const QBrush *batchBrush = nullptr;
+    const auto flush = [&] {
+        if (batchBrush)
+            painter.fillPath(batch, *batchBrush);
+        batch.clear();
+        batch.setFillRule(Qt::WindingFill);
+        batchBrush = nullptr;
+    };
     for (const Shape &shape : shapes) {
-        if (shape.role == Role::AreaStrip) {
-            strips.addPath(shape.path);
-            stripBrush = &shape.brush;
+        if (shape.stroke) {
+            flush();
+            painter.strokePath(shape.path, shape.pen);
             continue;
         }
-        if (stripBrush) {
-            painter.fillPath(strips, *stripBrush);
-            strips = QPainterPath();
-            stripBrush = nullptr;
-        }
-        if (shape.stroke)
-            painter.strokePath(shape.path, shape.pen);
-        else
-            painter.fillPath(shape.path, shape.brush);
+        if (batchBrush && *batchBrush != shape.brush)
+            flush();
+        batch.addPath(shape.path);
+        batchBrush = &shape.brush;
     }
-    if (stripBrush)
-        painter.fillPath(strips, *stripBrush);
+    flush();
     painter.restore();
 }
 

@@ -49,7 +49,7 @@ public:
             Heat,      // heat: one per sample
             Dot,       // dots: one per sample
             StartDot,  // line styles: the first point of every run
-            AreaStrip, // area: one strip per step, under the line
+            AreaStrip, // area: the shaded area under each run of the line
             Line,      // line styles: the stroked path of every run
             Average,   // dual: the dashed running average
         };

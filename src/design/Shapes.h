@@ -2,8 +2,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kelvo::Shapes {
 
@@ -27,6 +31,13 @@ inline QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
+}
+
+// Device pixels per point where `painter` draws: the target's own ratio, also when a widget is
+// rendered into an image of another ratio than its screen's (QWidget::render).
+inline qreal pixelRatio(const QPainter &painter)
+{
+    return std::max<qreal>(1e-3, std::abs(painter.deviceTransform().m11()));
 }
 
 } // namespace kelvo::Shapes

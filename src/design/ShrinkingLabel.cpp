@@ -60,6 +60,7 @@ void ShrinkingLabel::setText(const QString &text)
     if (line == m_text)
         return;
     m_text = line;
+    relayout();
     setAccessibleName(m_text);
     updateGeometry();
     update();
@@ -68,6 +69,7 @@ void ShrinkingLabel::setText(const QString &text)
 void ShrinkingLabel::setFont(const QFont &font)
 {
     m_font = font;
+    relayout();
     fixHeight();
     updateGeometry();
     update();
@@ -87,12 +89,14 @@ QColor ShrinkingLabel::color() const
 void ShrinkingLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
+    relayout();
     update();
 }
 
 void ShrinkingLabel::setTabularDigits(bool on)
 {
     m_tabular = on;
+    relayout();
     updateGeometry();
     update();
 }
@@ -100,8 +104,15 @@ void ShrinkingLabel::setTabularDigits(bool on)
 void ShrinkingLabel::setBox(Box box)
 {
     m_box = box;
+    relayout();
     fixHeight();
     update();
+}
+
+void ShrinkingLabel::relayout()
+{
+    m_advance.reset();
+    m_fit.reset();
 }
 
 void ShrinkingLabel::fixHeight()
@@ -129,7 +140,9 @@ qreal ShrinkingLabel::advance(const QFont &font, const QString &text) const
 
 ShrinkingLabel::Fit ShrinkingLabel::fit(qreal width) const
 {
-    const qreal full = advance(m_font, m_text);
+    if (!m_advance)
+        m_advance = advance(m_font, m_text);
+    const qreal full = *m_advance;
     if (full <= width || m_text.isEmpty())
         return {1, m_text};
     // Glyph widths do not scale quite linearly with hinting: start from the linear estimate
@@ -145,7 +158,9 @@ ShrinkingLabel::Fit ShrinkingLabel::fit(qreal width) const
 
 QSize ShrinkingLabel::sizeHint() const
 {
-    return {int(std::ceil(advance(m_font, m_text))) + 1, height()};
+    if (!m_advance)
+        m_advance = advance(m_font, m_text);
+    return {int(std::ceil(*m_advance)) + 1, height()};
 }
 
 QSize ShrinkingLabel::minimumSizeHint() const
@@ -165,7 +180,9 @@ void ShrinkingLabel::paintEvent(QPaintEvent *)
 
 void ShrinkingLabel::draw(QPainter &p)
 {
-    const Fit f = shown();
+    if (!m_fit || m_fit->first != width())
+        m_fit = std::pair(qreal(width()), shown());
+    const Fit &f = m_fit->second;
     if (f.text.isEmpty())
         return;
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -5,6 +5,9 @@
 #include <QFont>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 namespace kelvo {
 
 // One line of plain text that, when it does not fit, first shrinks its font down to
@@ -56,6 +59,8 @@ private:
     qreal advance(const QFont &font, const QString &text) const;
     QFont scaled(qreal scale) const;
     void fixHeight();
+    // Drops what was laid out for the text, font or size.
+    void relayout();
 
     void draw(QPainter &p);
 
@@ -67,6 +72,9 @@ private:
     bool m_tabular = false;
     Box m_box = Box::Line;
     PaintCache m_picture;
+    // Measured once per text and font: the whole text's advance, and the fit at one width.
+    mutable std::optional<qreal> m_advance;
+    mutable std::optional<std::pair<qreal, Fit>> m_fit;
 };
 
 } // namespace kelvo

@@ -45,9 +45,9 @@ qreal width(const QFontMetricsF &metrics, const QString &text)
     return total;
 }
 
-void draw(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text)
+QList<Piece> pieces(const QFontMetricsF &metrics, const QRectF &box, Qt::Alignment alignment,
+                    const QString &text)
 {
-    const QFontMetricsF metrics(painter.font());
     const qreal cell = digitWidth(metrics);
     const qreal total = width(metrics, text);
     qreal x = box.left();
@@ -56,12 +56,26 @@ void draw(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const Q
     } else if (alignment & Qt::AlignHCenter) {
         x = box.left() + (box.width() - total) / 2;
     }
-    const qreal baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    QList<Piece> out;
     runs(text, [&](const QString &run, bool digit) {
         const qreal advance = metrics.horizontalAdvance(run);
-        painter.drawText(QPointF(digit ? x + (cell - advance) / 2 : x, baseline), run);
+        out.append({run, digit ? x + (cell - advance) / 2 : x});
         x += digit ? cell : advance;
     });
+    return out;
+}
+
+qreal baseline(const QFontMetricsF &metrics, const QRectF &box)
+{
+    return box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+}
+
+void draw(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text)
+{
+    const QFontMetricsF metrics(painter.font());
+    const qreal y = baseline(metrics, box);
+    for (const Piece &piece : pieces(metrics, box, alignment, text))
+        painter.drawText(QPointF(piece.x, y), piece.text);
 }
 
 } // namespace kelvo::TabularDigits

@@ -42,6 +42,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kelvo {
 
 namespace {
@@ -72,6 +75,78 @@ private:
 
 constexpr qreal kFrameRadius = 16;
 constexpr qreal kBackdropTint = 0.32;
+
+// Qt's raster engine hands a fill of more than about a hundred spans (rows, here) to its
+// thread pool; for a plain colour that costs more than it saves. Bands of 64 rows stay on
+// this thread and leave the same pixels.
+void fillInBands(QPainter &p, const QRectF &r, const QColor &color)
+{
+    constexpr qreal kBand = 64;
+    const qreal band = kBand / std::max<qreal>(1, Shapes::pixelRatio(p));
+    for (qreal top = r.top(); top < r.bottom(); top += band)
+        p.fillRect(QRectF(r.left(), top, r.width(), std::min(band, r.bottom() - top)), color);
+}
+
+// The panel's 1-point frost-edge border. Drawn once per size, colour and pixel ratio; a
+// redraw copies only the strips along the edges that hold it.
+class PanelBorder : public QWidget
+{
+public:
+    explicit PanelBorder(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(&ThemeContext::shared(), &ThemeContext::changed, this,
+                qOverload<>(&QWidget::update));
+    }
+
+    static void paint(QPainter &p, const QRectF &r, const QColor &edge)
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath path =
+            Shapes::continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius - 0.5);
+        p.strokePath(path, QPen(edge, 1));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QColor edge = ThemeContext::shared().palette().frostEdge;
+        QPainter p(this);
+        const qreal dpr = Shapes::pixelRatio(p);
+        const QSize pixels = (QSizeF(size()) * dpr).toSize();
+        if (pixels.isEmpty())
+            return;
+        if (m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr ||
+            m_cachedEdge != edge.rgba()) {
+            m_cache = QPixmap(pixels);
+            m_cache.setDevicePixelRatio(dpr);
+            m_cache.fill(Qt::transparent);
+            QPainter cache(&m_cache);
+            paint(cache, QRectF(rect()), edge);
+            m_cachedEdge = edge.rgba();
+        }
+        // The corners reach 1.53 radii along each side; between them the edge is one point
+        // wide. Strips of two radii and of two points cover both with room to spare.
+        const int w = pixels.width(), h = pixels.height();
+        const int corner = std::min(int(std::ceil(2 * kFrameRadius * dpr)), (h + 1) / 2);
+        const int side = std::min(int(std::ceil(2 * dpr)), (w + 1) / 2);
+        const QRect strips[] = {
+            {0, 0, w, corner},
+            {0, h - corner, w, corner},
+            {0, corner, side, h - 2 * corner},
+            {w - side, corner, side, h - 2 * corner},
+        };
+        for (const QRect &strip : strips) {
+            if (!strip.isEmpty())
+                p.drawPixmap(QRectF(QPointF(strip.topLeft()) / dpr, QSizeF(strip.size()) / dpr),
+                             m_cache, QRectF(strip));
+        }
+    }
+
+private:
+    QPixmap m_cache;
+    QRgb m_cachedEdge = 0;
+};
 
 QColor greenOf(const KelvoThemePalette &p)
 {
@@ -135,8 +210,9 @@ MenuBarView::MenuBarView(Services services, std::function<void()> dismiss, QWidg
     m_backdrop = new AtmosphereBackground(m_gate, this);
     m_tint = new PaintLayer(
         [](QPainter &p, const QRectF &r) {
-            p.fillRect(
-                r, Shapes::withOpacity(ThemeContext::shared().palette().frostTint, kBackdropTint));
+            fillInBands(
+                p, r,
+                Shapes::withOpacity(ThemeContext::shared().palette().frostTint, kBackdropTint));
         },
         this);
 
@@ -176,13 +252,7 @@ MenuBarView::MenuBarView(Services services, std::function<void()> dismiss, QWidg
     // The scroll area makes its widget opaque; the backdrop must show through.
     m_dashboard->setAutoFillBackground(false);
 
-    m_border = new PaintLayer(
-        [](QPainter &p, const QRectF &r) {
-            const QPainterPath edge =
-                Shapes::continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius - 0.5);
-            p.strokePath(edge, QPen(ThemeContext::shared().palette().frostEdge, 1));
-        },
-        this);
+    m_border = new PanelBorder(this);
 
     if (m_metrics)
         connect(m_metrics, &LiveHostMetrics::changed, this, &MenuBarView::refresh);

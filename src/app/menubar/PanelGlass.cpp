@@ -28,7 +28,8 @@ void PanelGlass::paint(QPainter &painter, const QRectF &frame, const KelvoThemeP
 void PanelGlass::paintEvent(QPaintEvent *)
 {
     const KelvoThemePalette palette = ThemeContext::shared().palette();
-    const qreal dpr = devicePixelRatioF();
+    QPainter p(this);
+    const qreal dpr = Shapes::pixelRatio(p);
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     if (m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr ||
         m_cachedTint != palette.frostTint.rgba() || m_cachedEdge != palette.frostEdge.rgba()) {
@@ -40,7 +41,6 @@ void PanelGlass::paintEvent(QPaintEvent *)
         m_cachedTint = palette.frostTint.rgba();
         m_cachedEdge = palette.frostEdge.rgba();
     }
-    QPainter p(this);
     p.drawPixmap(0, 0, m_cache);
 }
 
