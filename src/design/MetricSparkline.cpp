@@ -282,31 +282,13 @@ void MetricSparkline::paint(QPainter &painter, const Drawing &shapes)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // Neighbouring fills of the same brush (the areas, the dots, the bars) go down as one path:
-    // every fill call costs a rasterizer set-up, and a large one a hand-off to Qt's threads.
-    // They never overlap, so one pass covers what one each would.
-    QPainterPath batch;
-    batch.setFillRule(Qt::WindingFill);
-    const QBrush *batchBrush = nullptr;
-    const auto flush = [&] {
-        if (batchBrush)
-            painter.fillPath(batch, *batchBrush);
-        batch.clear();
-        batch.setFillRule(Qt::WindingFill);
-        batchBrush = nullptr;
-    };
+    // Each shape on its own: merged into one path, many small fills cost Qt's rasterizer more.
     for (const Shape &shape : shapes) {
-        if (shape.stroke) {
-            flush();
+        if (shape.stroke)
             painter.strokePath(shape.path, shape.pen);
-            continue;
-        }
-        if (batchBrush && *batchBrush != shape.brush)
-            flush();
-        batch.addPath(shape.path);
-        batchBrush = &shape.brush;
+        else
+            painter.fillPath(shape.path, shape.brush);
     }
-    flush();
     painter.restore();
 }
 

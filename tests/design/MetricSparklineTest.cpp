@@ -307,59 +307,6 @@ TEST(MetricSparkline, ToolTips)
     EXPECT_EQ(graph.toolTip(), QStringLiteral("Reading and exponentially weighted average"));
 }
 
-// paint() batches fills of one brush; the pixels must stay those of each shape painted on
-// its own, as the graph was drawn before, at one and two pixels per point.
-TEST(MetricSparkline, BatchedPaintMatchesShapeByShape)
-{
-    Series samples;
-    for (int i = 0; i < 40; ++i)
-        samples.append(i == 20 || i == 21 ? std::nullopt
-                                          : std::optional(50 + 40 * std::sin(i / 3.0)));
-    const auto frame = [](qreal dpr) {
-        QImage image(QSize(240, 32) * dpr, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(QColor(28, 32, 40));
-        return image;
-    };
-    for (const MetricGraphStyle style : MetricGraphStyle::allCases()) {
-        for (const qreal dpr : {1.0, 2.0}) {
-            const auto drawing = draw(style, samples, true, {240, 32});
-            QImage batched = frame(dpr);
-            QImage single = frame(dpr);
-            {
-                QPainter p(&batched);
-                MetricSparkline::paint(p, drawing);
-            }
-            {
-                QPainter p(&single);
-                p.setRenderHint(QPainter::Antialiasing);
-                for (const auto &shape : drawing) {
-                    if (shape.stroke)
-                        p.strokePath(shape.path, shape.pen);
-                    else
-                        p.fillPath(shape.path, shape.brush);
-                }
-            }
-            int worst = 0;
-            qsizetype off = 0;
-            for (int y = 0; y < batched.height(); ++y) {
-                for (int x = 0; x < batched.width(); ++x) {
-                    const QRgb a = batched.pixel(x, y), b = single.pixel(x, y);
-                    const int d =
-                        std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
-                    worst = std::max(worst, d);
-                    off += d > 8;
-                }
-            }
-            // Only where two neighbours' soft edges share a pixel may the sum differ a little.
-            const std::string name = style.rawValue().toStdString();
-            EXPECT_LE(worst, 48) << name << " at " << dpr;
-            EXPECT_LE(off, batched.width() * batched.height() / 200) << name << " at " << dpr;
-        }
-    }
-}
-
 // Every style at the panel's two graph sizes, light and dark, to look at.
 TEST(MetricSparkline, GrabOfEveryStyle)
 {
