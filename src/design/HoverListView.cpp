@@ -1,5 +1,7 @@
 #include "design/HoverListView.h"
 
+#include "design/ScreenScroll.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -7,7 +9,18 @@ namespace kelvo {
 
 HoverListView::HoverListView(QWidget *parent) : QListView(parent)
 {
+    // Rows are painted over the backdrop: no frame, fill, selection or focus of the view's own.
     setMouseTracking(true);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    useSlimScrollBar(this);
 }
 
 void HoverListView::setHover(const std::optional<QString> &key)

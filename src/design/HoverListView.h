@@ -7,8 +7,9 @@
 
 namespace kelvo {
 
-// A list view that follows the row under the pointer by the row's key (an app, an item, a
-// path), so its delegate can paint the hover fill without a widget per row.
+// A list whose rows are painted over the backdrop (no frame, fill, selection or focus of its
+// own, the slim scroll bar) and that follows the row under the pointer by the row's key (an
+// app, an item, a path), so its delegate can paint the hover fill without a widget per row.
 class HoverListView : public QListView
 {
     Q_OBJECT

@@ -3,7 +3,6 @@
 #include "core/models/TextLines.h"
 #include "design/Fonts.h"
 #include "design/PlainToolTip.h"
-#include "design/ScreenScroll.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
@@ -147,19 +146,8 @@ AppsAppList::AppsAppList(QWidget *parent) : HoverListView(parent), m_model(new M
     setObjectName(QStringLiteral("apps-list"));
     setModel(m_model);
     setItemDelegate(new RowDelegate(this));
-    setMouseTracking(true);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setUniformItemSizes(true);
-    setFocusPolicy(Qt::NoFocus);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    useSlimScrollBar(this);
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() < m_model->apps.size()) {
             emit rowClicked(AppsViewModel::key(m_model->apps.at(index.row())));

@@ -4,7 +4,6 @@
 #include "design/BorderedButton.h"
 #include "design/KelvoSwitch.h"
 #include "design/PlainToolTip.h"
-#include "design/ScreenScroll.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/TextStyle.h"
@@ -278,17 +277,6 @@ AppsStartupList::AppsStartupList(QWidget *parent) : HoverListView(parent), m_mod
     setObjectName(QStringLiteral("apps-startup-list"));
     setModel(m_model);
     setItemDelegate(new AppsStartupDelegate(this));
-    setMouseTracking(true);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::NoFocus);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    useSlimScrollBar(this);
     connect(&ThemeContext::shared(), &ThemeContext::changed, viewport(),
             qOverload<>(&QWidget::update));
 }

@@ -5,7 +5,6 @@
 #include "design/BorderedButton.h"
 #include "design/LinearProgressBar.h"
 #include "design/PrimaryKelvoButton.h"
-#include "design/ScreenScroll.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
 #include "design/TextStyle.h"
@@ -362,17 +361,6 @@ AppsUpdatesList::AppsUpdatesList(QWidget *parent) : HoverListView(parent), m_mod
     setObjectName(QStringLiteral("apps-updates-list"));
     setModel(m_model);
     setItemDelegate(new AppsUpdatesDelegate(this));
-    setMouseTracking(true);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::NoFocus);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    useSlimScrollBar(this);
     m_progress = new ProgressBlock(viewport());
     m_progress->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &AppsUpdatesList::placeProgress);

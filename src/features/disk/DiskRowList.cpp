@@ -137,17 +137,7 @@ DiskRowList::DiskRowList(QWidget *parent) : HoverListView(parent), m_model(new M
     setObjectName(QStringLiteral("disk-rows"));
     setModel(m_model);
     setItemDelegate(new RowDelegate(this));
-    setMouseTracking(true);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
-    setFocusPolicy(Qt::NoFocus);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (m_activate && index.isValid() && index.row() < m_model->rows.size()) {
             const AnalyzeEntry entry = m_model->rows.at(index.row());
