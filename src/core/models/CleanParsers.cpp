@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -356,13 +357,16 @@ std::optional<qint64> summarySize(QStringView body)
     return at >= 0 ? ByteFormatting::parseSizeToken(QStringView(spaced).sliced(at)) : std::nullopt;
 }
 
-// The canonical key, sharing the text itself where it is its own key: nothing below U+0300
-// composes or decomposes.
+// Nothing below U+0300 composes or decomposes: such a text is its own canonical key.
+bool isOwnCanonicalKey(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+}
+
+// The canonical key, sharing the text itself where it is its own key.
 QString canonical(const QString &text)
 {
-    const bool plain =
-        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
-    return plain ? text : TextLines::canonicalKey(text);
+    return isOwnCanonicalKey(text) ? text : TextLines::canonicalKey(text);
 }
 
 bool isItemMarker(char32_t c)
@@ -372,13 +376,18 @@ bool isItemMarker(char32_t c)
 
 // --- clean-list file ---
 
+// A path the list names first, as views of the list's text: only the paths kept in the plan
+// become strings of their own.
 struct ListedEntry
 {
-    QString section;
-    QString path;
-    QString key; // the path's canonical key
-    std::optional<qint64> bytes;
+    QStringView path;
+    QStringView key;     // the path itself, or its canonical key where that differs
+    qint64 bytes = -1;   // -1: the size did not read
+    quint32 section = 0; // index in the sections read
+    quint32 row = 0;     // the row it joins, or kCovered
 };
+
+constexpr quint32 kCovered = std::numeric_limits<quint32>::max();
 
 // The path without its last component; a trailing "/" is ignored and "/" stays "/". On a
 // canonical key it gives the parent's key: the canonical form never moves a "/".
@@ -406,6 +415,15 @@ QStringView parentPath(QStringView p)
 class ListedKeys
 {
 public:
+    static quint64 hashOf(QStringView key)
+    {
+        quint64 hash = 1469598103934665603ULL;
+        for (const QChar c : key) {
+            hash = (hash ^ c.unicode()) * 1099511628211ULL;
+        }
+        return hash * 0x9E3779B97F4A7C15ULL;
+    }
+
     static void prefixHashes(QStringView key, std::vector<quint64> &hashes)
     {
         hashes.resize(std::size_t(key.size()) + 1);
@@ -503,26 +521,124 @@ QString trimSectionLine(QStringView line)
     return line.sliced(begin, end - begin).toString();
 }
 
-const QHash<QString, QString> &friendlyNames()
+// Folder names shown as their product's name.
+QStringView friendlyName(QStringView folder)
 {
-    static const QHash<QString, QString> table = {
-        {QStringLiteral("com.apple.helpd"), QStringLiteral("macOS Help")},
-        {QStringLiteral("GeoServices"), QStringLiteral("Apple Maps")},
-        {QStringLiteral("com.apple.AppleMediaServices"), QStringLiteral("Apple Media Services")},
-        {QStringLiteral("com.apple.parsecd"), QStringLiteral("Spotlight")},
-        {QStringLiteral("com.apple.python"), QStringLiteral("Apple Python")},
-        {QStringLiteral("com.anysphere.sand"), QStringLiteral("Cursor")},
-        {QStringLiteral("com.amazon.QuickWork.mac"), QStringLiteral("AWS Quick")},
-        {QStringLiteral("quickwork"), QStringLiteral("AWS Quick")},
-        {QStringLiteral("deepai-code-desktop"), QStringLiteral("DeepAI Code")},
-        {QStringLiteral("org.deepai.code"), QStringLiteral("DeepAI Code")},
-        {QStringLiteral("CoreSimulator"), QStringLiteral("Xcode Simulator")},
-        {QStringLiteral("cursor-compile-cache"), QStringLiteral("Cursor")},
-        {QStringLiteral("PassKit"), QStringLiteral("Apple Wallet")},
-        {QStringLiteral("com.openai.chat"), QStringLiteral("ChatGPT")},
-        {QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("Claude")},
+    static constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 15> kTable{{
+        {u"com.apple.helpd", u"macOS Help"},
+        {u"GeoServices", u"Apple Maps"},
+        {u"com.apple.AppleMediaServices", u"Apple Media Services"},
+        {u"com.apple.parsecd", u"Spotlight"},
+        {u"com.apple.python", u"Apple Python"},
+        {u"com.anysphere.sand", u"Cursor"},
+        {u"com.amazon.QuickWork.mac", u"AWS Quick"},
+        {u"quickwork", u"AWS Quick"},
+        {u"deepai-code-desktop", u"DeepAI Code"},
+        {u"org.deepai.code", u"DeepAI Code"},
+        {u"CoreSimulator", u"Xcode Simulator"},
+        {u"cursor-compile-cache", u"Cursor"},
+        {u"PassKit", u"Apple Wallet"},
+        {u"com.openai.chat", u"ChatGPT"},
+        {u"com.anthropic.claudefordesktop", u"Claude"},
+    }};
+    for (const auto &[from, to] : kTable) {
+        if (QStringView(from) == folder) {
+            return to;
+        }
+    }
+    return folder;
+}
+
+// name() appended to `out`, so that a reader of many paths can reuse one buffer.
+void appendName(QString &out, QStringView path)
+{
+    if (path.contains(QLatin1String("/.npm/"))) {
+        out += path.contains(QLatin1String("/_logs/")) ? QLatin1String("npm logs")
+                                                       : QLatin1String("npm cache");
+        return;
+    }
+
+    // The path's components, without the allocation of a split per entry.
+    QVarLengthArray<QStringView, 32> parts;
+    for (qsizetype start = 0; start <= path.size();) {
+        qsizetype slash = path.indexOf(QLatin1Char('/'), start);
+        if (slash < 0) {
+            slash = path.size();
+        }
+        if (slash > start) {
+            parts.append(path.sliced(start, slash - start));
+        }
+        start = slash + 1;
+    }
+    const auto indexOf = [&parts](QLatin1String part) -> qsizetype {
+        const auto found = std::find(parts.begin(), parts.end(), part);
+        return found == parts.end() ? -1 : found - parts.begin();
     };
-    return table;
+    if (!parts.isEmpty()) {
+        const qsizetype next = indexOf(QLatin1String(".next"));
+        if (next > 0) {
+            const QStringView project = parts.at(next - 1);
+            if (next >= 2 && project == QLatin1String("src")) {
+                out += parts.at(next - 2);
+                out += QLatin1String("/src");
+            } else {
+                out += project;
+            }
+            out += QStringLiteral(" · Next.js build cache");
+            return;
+        }
+        if (parts.last() == QLatin1String("__pycache__")) {
+            if (parts.size() >= 2) {
+                out += parts.at(parts.size() - 2);
+            } else {
+                out += QLatin1String("Python");
+            }
+            out += QStringLiteral(" · Python bytecode");
+            return;
+        }
+    }
+    if (path.contains(QLatin1String("/clang/ModuleCache"))) {
+        out += QLatin1String("Clang module cache");
+        return;
+    }
+    if (parts.isEmpty()) {
+        out += path;
+        return;
+    }
+
+    static constexpr std::array<QLatin1String, 3> anchors{
+        QLatin1String("Application Support"), QLatin1String("Caches"), QLatin1String("Logs")};
+    for (const QLatin1String anchor : anchors) {
+        const qsizetype at = indexOf(anchor);
+        if (at < 0 || at + 1 >= parts.size()) {
+            continue;
+        }
+        const QStringView folder = parts.at(at + 1);
+        // ".ShipIt" or "-updater" at the end, any letter case.
+        QStringView cleaned = folder;
+        const LineScanner scanner(folder);
+        for (const std::string_view ending :
+             {std::string_view(".shipit"), std::string_view("-updater")}) {
+            const qsizetype from = folder.size() - qsizetype(ending.size());
+            if (from >= 0 && scanner.word(from, ending) >= 0) {
+                cleaned = folder.first(from);
+                break;
+            }
+        }
+        out += friendlyName(cleaned);
+        if (cleaned.size() != folder.size()) {
+            out += QStringLiteral(" · Updater cache");
+        } else if (anchor == QLatin1String("Logs")) {
+            out += QStringLiteral(" · Logs");
+        } else if (anchor == QLatin1String("Application Support") && at + 2 < parts.size()) {
+            out += QStringLiteral(" · ");
+            out += parts.at(at + 2);
+        } else {
+            out += QStringLiteral(" · Cache");
+        }
+        return;
+    }
+    out += parts.last();
 }
 
 // --- maintenance preview ---
@@ -653,23 +769,25 @@ CleanPlan parseDryRun(const QString &text)
 
 std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
 {
+    // The summary stands at the end: looked for from there.
     if (!text.startsWith(QLatin1String("# Mole Cleanup Preview")) ||
-        !text.contains(QLatin1String("# Summary"))) {
+        text.lastIndexOf(QLatin1String("# Summary")) < 0) {
         return std::nullopt;
     }
 
-    // First pass: the first listing of a path wins, also across sections. Every path is made
-    // canonical once; the set holds views of the entries' keys.
-    QString section = kGeneral;
+    // First pass: the first listing of a path wins, also across sections. Paths stay views of
+    // the text; only those that need it get a canonical key of their own.
+    std::vector<QString> sections{kGeneral};
     // At most one entry a line: room for all at once, so the list never grows by copying.
     const std::size_t lines = std::size_t(text.count(QLatin1Char('\n'))) + 1;
     std::vector<ListedEntry> entries;
     entries.reserve(lines);
-    ListedKeys listed(lines);
-    std::vector<quint64> hashes;
+    // A moved QString keeps its buffer, so views of these outlive the vector's growth.
+    std::vector<QString> ownKeys;
+    std::optional<ListedKeys> listed(std::in_place, lines);
     TextLines::forEachLine(text, [&](QStringView line) {
         if (line.startsWith(QLatin1String("=== "))) {
-            section = trimSectionLine(line);
+            sections.push_back(trimSectionLine(line));
             return;
         }
         if (!line.startsWith(QLatin1Char('/'))) {
@@ -679,80 +797,108 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
         if (mark < 0) {
             return;
         }
-        QString path = line.first(mark).toString();
-        QString key = canonical(path);
-        ListedKeys::prefixHashes(key, hashes);
-        if (listed.contains(key, hashes.back())) {
+        const QStringView path = line.first(mark);
+        QStringView key = path;
+        if (!isOwnCanonicalKey(path)) {
+            ownKeys.push_back(TextLines::canonicalKey(path));
+            key = ownKeys.back();
+        }
+        if (!listed->insert(key, ListedKeys::hashOf(key))) {
             return;
         }
         const QStringView annotation = line.sliced(mark + 4);
         const qsizetype comma = annotation.indexOf(QLatin1Char(','));
         // An unreadable size still stands for a path the engine removes: keep it, unmeasured.
-        entries.push_back(
-            {section, path, std::move(key),
-             ByteFormatting::parseSizeToken(comma < 0 ? annotation : annotation.first(comma))});
-        // A moved QString keeps its buffer, so the view outlives the vector's growth.
-        listed.insert(entries.back().key, hashes.back());
+        const std::optional<qint64> bytes =
+            ByteFormatting::parseSizeToken(comma < 0 ? annotation : annotation.first(comma));
+        entries.push_back({path, key, bytes.value_or(-1), quint32(sections.size() - 1), 0});
     });
 
     // Second pass: drop what a listed folder covers, merge by section and title.
     QList<CleanPlanItem> rows;
-    std::vector<std::vector<std::size_t>> rowEntries;
-    QHash<QString, qsizetype> rowByKey;
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        const ListedEntry &entry = entries[index];
+    QHash<QString, quint32> rowByKey;
+    std::vector<quint64> hashes;
+    QString rowKey; // reused: most entries join a row that exists
+    for (ListedEntry &entry : entries) {
         ListedKeys::prefixHashes(entry.key, hashes);
         const auto isListed = [&](QStringView parent) {
-            return listed.contains(parent, hashes[std::size_t(parent.size())]);
+            return listed->contains(parent, hashes[std::size_t(parent.size())]);
         };
         QStringView parent = parentPath(entry.key);
         while (parent.size() >= 2 && !isListed(parent)) {
             parent = parentPath(parent);
         }
         if (isListed(parent)) {
+            entry.row = kCovered;
             continue;
         }
 
-        const QString title = name(entry.path);
-        const QString key = canonical(entry.section + QLatin1Char('|') + title);
-        auto found = rowByKey.constFind(key);
+        const QString &section = sections[entry.section];
+        rowKey.resize(0);
+        rowKey.append(QStringView(section));
+        rowKey.append(QLatin1Char('|'));
+        appendName(rowKey, entry.path);
+        auto found = isOwnCanonicalKey(rowKey)
+                         ? rowByKey.constFind(rowKey)
+                         : rowByKey.constFind(TextLines::canonicalKey(rowKey));
         if (found == rowByKey.cend()) {
             CleanPlanItem row;
             row.ordinal = 0;
             row.measured = false;
-            row.section = entry.section;
-            row.title = title;
+            row.section = section;
+            row.title = QStringView(rowKey).sliced(section.size() + 1).toString();
             row.bytes = 0;
-            row.isAI = isAIName(title);
+            row.isAI = isAIName(row.title);
             row.selected = true;
-            found = rowByKey.insert(key, rows.size());
-            rows.append(row);
-            rowEntries.emplace_back();
+            const QString key = isOwnCanonicalKey(rowKey)
+                                    ? QString(rowKey.constData(), rowKey.size())
+                                    : TextLines::canonicalKey(rowKey);
+            found = rowByKey.insert(key, quint32(rows.size()));
+            rows.append(std::move(row));
         }
-        CleanPlanItem &row = rows[*found];
-        rowEntries[std::size_t(*found)].push_back(index);
-        if (entry.bytes) {
+        entry.row = *found;
+        if (entry.bytes >= 0) {
+            CleanPlanItem &row = rows[*found];
             row.measured = true;
-            row.bytes = ByteFormatting::saturatingAdd(row.bytes, *entry.bytes);
+            row.bytes = ByteFormatting::saturatingAdd(row.bytes, entry.bytes);
         }
     }
+    listed.reset();
     if (rows.isEmpty()) {
         return std::nullopt;
     }
 
-    // Sorted on the keys made above, so no comparison normalises a text again.
-    const auto byKey = [&entries](std::size_t a, std::size_t b) {
+    // Each row's entries, in one array grouped by row, sorted on the keys made above, so no
+    // comparison normalises a text again.
+    std::vector<quint32> starts(std::size_t(rows.size()) + 1);
+    for (const ListedEntry &entry : entries) {
+        if (entry.row != kCovered) {
+            ++starts[entry.row + 1];
+        }
+    }
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<quint32> grouped(starts.back());
+    {
+        std::vector<quint32> next(starts.begin(), starts.end() - 1);
+        for (std::size_t index = 0; index < entries.size(); ++index) {
+            if (entries[index].row != kCovered) {
+                grouped[next[entries[index].row]++] = quint32(index);
+            }
+        }
+    }
+    const auto byKey = [&entries](quint32 a, quint32 b) {
         return TextLines::compareKeys(entries[a].key, entries[b].key) < 0;
     };
     QStringList idKeys;
     idKeys.reserve(rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r) {
         CleanPlanItem &row = rows[r];
-        std::vector<std::size_t> &own = rowEntries[std::size_t(r)];
-        std::sort(own.begin(), own.end(), byKey);
-        row.paths.reserve(qsizetype(own.size()));
-        for (const std::size_t index : own) {
-            row.paths.append(entries[index].path);
+        const auto begin = grouped.begin() + starts[std::size_t(r)];
+        const auto end = grouped.begin() + starts[std::size_t(r) + 1];
+        std::sort(begin, end, byKey);
+        row.paths.reserve(end - begin);
+        for (auto at = begin; at != end; ++at) {
+            row.paths.append(entries[*at].path.toString());
         }
         row.sizeText = row.measured ? ByteFormatting::sizeText(row.bytes) : kNotMeasured;
         idKeys.append(canonical(row.id()));
@@ -779,82 +925,9 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
 
 QString name(const QString &path)
 {
-    if (path.contains(QLatin1String("/.npm/"))) {
-        return path.contains(QLatin1String("/_logs/")) ? QStringLiteral("npm logs")
-                                                       : QStringLiteral("npm cache");
-    }
-
-    // The path's components, without the allocation of a split per entry.
-    QVarLengthArray<QStringView, 32> parts;
-    for (qsizetype start = 0; start <= path.size();) {
-        qsizetype slash = path.indexOf(QLatin1Char('/'), start);
-        if (slash < 0) {
-            slash = path.size();
-        }
-        if (slash > start) {
-            parts.append(QStringView(path).sliced(start, slash - start));
-        }
-        start = slash + 1;
-    }
-    const auto indexOf = [&parts](QLatin1String part) -> qsizetype {
-        const auto found = std::find(parts.begin(), parts.end(), part);
-        return found == parts.end() ? -1 : found - parts.begin();
-    };
-    if (!parts.isEmpty()) {
-        const qsizetype next = indexOf(QLatin1String(".next"));
-        if (next > 0) {
-            QString project = parts.at(next - 1).toString();
-            if (next >= 2 && project == QLatin1String("src")) {
-                project = parts.at(next - 2).toString() + QStringLiteral("/src");
-            }
-            return project + QStringLiteral(" · Next.js build cache");
-        }
-        if (parts.last() == QLatin1String("__pycache__")) {
-            const QString owner = parts.size() >= 2 ? parts.at(parts.size() - 2).toString()
-                                                    : QStringLiteral("Python");
-            return owner + QStringLiteral(" · Python bytecode");
-        }
-    }
-    if (path.contains(QLatin1String("/clang/ModuleCache"))) {
-        return QStringLiteral("Clang module cache");
-    }
-    if (parts.isEmpty()) {
-        return path;
-    }
-
-    static constexpr std::array<QLatin1String, 3> anchors{
-        QLatin1String("Application Support"), QLatin1String("Caches"), QLatin1String("Logs")};
-    for (const QLatin1String anchor : anchors) {
-        const qsizetype at = indexOf(anchor);
-        if (at < 0 || at + 1 >= parts.size()) {
-            continue;
-        }
-        const QStringView folder = parts.at(at + 1);
-        // ".ShipIt" or "-updater" at the end, any letter case.
-        QStringView cleaned = folder;
-        const LineScanner scanner(folder);
-        for (const std::string_view ending :
-             {std::string_view(".shipit"), std::string_view("-updater")}) {
-            const qsizetype from = folder.size() - qsizetype(ending.size());
-            if (from >= 0 && scanner.word(from, ending) >= 0) {
-                cleaned = folder.first(from);
-                break;
-            }
-        }
-        const QString key = cleaned.toString();
-        const QString base = friendlyNames().value(key, key);
-        if (cleaned.size() != folder.size()) {
-            return base + QStringLiteral(" · Updater cache");
-        }
-        if (anchor == QLatin1String("Logs")) {
-            return base + QStringLiteral(" · Logs");
-        }
-        if (anchor == QLatin1String("Application Support") && at + 2 < parts.size()) {
-            return base + QStringLiteral(" · ") + parts.at(at + 2).toString();
-        }
-        return base + QStringLiteral(" · Cache");
-    }
-    return parts.last().toString();
+    QString title;
+    appendName(title, path);
+    return title;
 }
 
 QList<OptimizeTask> parseOptimizeDryRun(const QString &text)

@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kelvo::TextLines {
 namespace {
@@ -172,8 +173,21 @@ int compareKeys(QStringView left, QStringView right)
 {
     // Equal UTF-16 units are equal code points; only where they first differ does a
     // surrogate pair (one code point above U+FFFF) need reading as one.
-    const auto [l, r] = std::mismatch(left.begin(), left.end(), right.begin(), right.end());
-    qsizetype i = l - left.begin();
+    qsizetype i = 0;
+    const qsizetype common = std::min(left.size(), right.size());
+    // Four units at a time: sorted paths share long beginnings.
+    for (; i + 4 <= common; i += 4) {
+        quint64 x = 0;
+        quint64 y = 0;
+        std::memcpy(&x, left.utf16() + i, sizeof x);
+        std::memcpy(&y, right.utf16() + i, sizeof y);
+        if (x != y) {
+            break;
+        }
+    }
+    while (i < common && left[i] == right[i]) {
+        ++i;
+    }
     if (i == left.size() || i == right.size()) {
         return i < right.size() ? -1 : (i < left.size() ? 1 : 0);
     }
