@@ -381,13 +381,67 @@ bool isItemMarker(char32_t c)
 struct ListedEntry
 {
     QStringView path;
-    QStringView key;     // the path itself, or its canonical key where that differs
     qint64 bytes = -1;   // -1: the size did not read
-    quint32 section = 0; // index in the sections read
+    quint32 section = 0; // index in the sections read, with kOwnKey where the key differs
     quint32 row = 0;     // the row it joins, or kCovered
 };
 
+constexpr quint32 kOwnKey = quint32(1) << 31;
 constexpr quint32 kCovered = std::numeric_limits<quint32>::max();
+
+// The entries and their canonical keys: the path itself for nearly all, else a string of its
+// own, kept in entry order.
+class ListedEntries
+{
+public:
+    explicit ListedEntries(std::size_t expected) { m_entries.reserve(expected); }
+
+    std::vector<ListedEntry> &entries() { return m_entries; }
+
+    QStringView key(std::size_t index) const
+    {
+        const ListedEntry &entry = m_entries[index];
+        if (!(entry.section & kOwnKey)) {
+            return entry.path;
+        }
+        const auto own = std::lower_bound(m_ownKeys.begin(), m_ownKeys.end(), index,
+                                          [](const std::pair<std::size_t, QString> &each,
+                                             std::size_t at) { return each.first < at; });
+        return own->second;
+    }
+
+    // The key the next entry will have, made canonical where it needs to be.
+    QStringView keyForNext(QStringView path)
+    {
+        if (isOwnCanonicalKey(path)) {
+            return path;
+        }
+        if (!m_ownKeys.empty() && m_ownKeys.back().first == m_entries.size()) {
+            m_ownKeys.pop_back(); // left by a path listed before
+        }
+        m_ownKeys.emplace_back(m_entries.size(), TextLines::canonicalKey(path));
+        return m_ownKeys.back().second;
+    }
+
+    void add(ListedEntry entry, QStringView key)
+    {
+        if (key.data() != entry.path.data()) {
+            entry.section |= kOwnKey;
+        }
+        m_entries.push_back(entry);
+    }
+
+    void clear()
+    {
+        std::vector<ListedEntry>().swap(m_entries);
+        std::vector<std::pair<std::size_t, QString>>().swap(m_ownKeys);
+    }
+
+private:
+    std::vector<ListedEntry> m_entries;
+    // A moved QString keeps its buffer, so views of these outlive the vector's growth.
+    std::vector<std::pair<std::size_t, QString>> m_ownKeys;
+};
 
 // The path without its last component; a trailing "/" is ignored and "/" stays "/". On a
 // canonical key it gives the parent's key: the canonical form never moves a "/".
@@ -410,8 +464,8 @@ QStringView parentPath(QStringView p)
     return parent;
 }
 
-// The canonical keys of the listed paths. A key's parents are its prefixes, so the hashes of
-// all of them come from one pass over the key.
+// The canonical keys of the listed paths, as entry numbers. A key's parents are its prefixes,
+// so the hashes of all of them come from one pass over the key.
 class ListedKeys
 {
 public:
@@ -435,7 +489,7 @@ public:
         }
     }
 
-    explicit ListedKeys(std::size_t expected)
+    ListedKeys(const ListedEntries &entries, std::size_t expected) : m_entries(entries)
     {
         std::size_t capacity = 16;
         while (capacity < expected * 2) {
@@ -451,42 +505,45 @@ public:
         if (!(m_seen[std::size_t(hash >> 40) & (kSeenBits - 1)])) {
             return false;
         }
+        const auto tag = quint32(hash >> 32);
         for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             const Slot &slot = m_slots[i];
-            if (slot.key.isNull()) {
+            if (slot.entry == 0) {
                 return false;
             }
-            if (slot.hash == hash && slot.key == key) {
+            if (slot.tag == tag && m_entries.key(slot.entry - 1) == key) {
                 return true;
             }
         }
     }
 
-    // The key (never empty) must outlive the set; false when it was there already.
-    bool insert(QStringView key, quint64 hash)
+    // Adds `entry` under `key` unless the key is there already (then false).
+    bool insert(QStringView key, quint64 hash, std::size_t entry)
     {
         if ((m_count + 1) * 2 > m_slots.size()) {
             grow();
         }
+        const auto tag = quint32(hash >> 32);
         for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             Slot &slot = m_slots[i];
-            if (slot.key.isNull()) {
-                slot = {key, hash};
+            if (slot.entry == 0) {
+                slot = {quint32(entry + 1), tag};
                 m_seen[std::size_t(hash >> 40) & (kSeenBits - 1)] = true;
                 ++m_count;
                 return true;
             }
-            if (slot.hash == hash && slot.key == key) {
+            if (slot.tag == tag && m_entries.key(slot.entry - 1) == key) {
                 return false;
             }
         }
     }
 
 private:
+    // Entry numbers fit: the texts read are far below 2^32 lines.
     struct Slot
     {
-        QStringView key;
-        quint64 hash = 0;
+        quint32 entry = 0; // its number + 1; 0: free
+        quint32 tag = 0;   // the hash's upper half
     };
 
     void grow()
@@ -495,13 +552,15 @@ private:
         old.swap(m_slots);
         m_count = 0;
         for (const Slot &slot : old) {
-            if (!slot.key.isNull()) {
-                insert(slot.key, slot.hash);
+            if (slot.entry != 0) {
+                const QStringView key = m_entries.key(slot.entry - 1);
+                insert(key, hashOf(key), slot.entry - 1);
             }
         }
     }
 
     static constexpr std::size_t kSeenBits = std::size_t(1) << 20;
+    const ListedEntries &m_entries;
     std::vector<Slot> m_slots;
     std::vector<bool> m_seen = std::vector<bool>(kSeenBits);
     std::size_t m_count = 0;
@@ -780,11 +839,9 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
     std::vector<QString> sections{kGeneral};
     // At most one entry a line: room for all at once, so the list never grows by copying.
     const std::size_t lines = std::size_t(text.count(QLatin1Char('\n'))) + 1;
-    std::vector<ListedEntry> entries;
-    entries.reserve(lines);
-    // A moved QString keeps its buffer, so views of these outlive the vector's growth.
-    std::vector<QString> ownKeys;
-    std::optional<ListedKeys> listed(std::in_place, lines);
+    ListedEntries listedEntries(lines);
+    std::vector<ListedEntry> &entries = listedEntries.entries();
+    std::optional<ListedKeys> listed(std::in_place, listedEntries, lines);
     TextLines::forEachLine(text, [&](QStringView line) {
         if (line.startsWith(QLatin1String("=== "))) {
             sections.push_back(trimSectionLine(line));
@@ -798,12 +855,8 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
             return;
         }
         const QStringView path = line.first(mark);
-        QStringView key = path;
-        if (!isOwnCanonicalKey(path)) {
-            ownKeys.push_back(TextLines::canonicalKey(path));
-            key = ownKeys.back();
-        }
-        if (!listed->insert(key, ListedKeys::hashOf(key))) {
+        const QStringView key = listedEntries.keyForNext(path);
+        if (!listed->insert(key, ListedKeys::hashOf(key), entries.size())) {
             return;
         }
         const QStringView annotation = line.sliced(mark + 4);
@@ -811,7 +864,7 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
         // An unreadable size still stands for a path the engine removes: keep it, unmeasured.
         const std::optional<qint64> bytes =
             ByteFormatting::parseSizeToken(comma < 0 ? annotation : annotation.first(comma));
-        entries.push_back({path, key, bytes.value_or(-1), quint32(sections.size() - 1), 0});
+        listedEntries.add({path, bytes.value_or(-1), quint32(sections.size() - 1), 0}, key);
     });
 
     // Second pass: drop what a listed folder covers, merge by section and title.
@@ -819,12 +872,14 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
     QHash<QString, quint32> rowByKey;
     std::vector<quint64> hashes;
     QString rowKey; // reused: most entries join a row that exists
-    for (ListedEntry &entry : entries) {
-        ListedKeys::prefixHashes(entry.key, hashes);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        ListedEntry &entry = entries[index];
+        const QStringView key = listedEntries.key(index);
+        ListedKeys::prefixHashes(key, hashes);
         const auto isListed = [&](QStringView parent) {
             return listed->contains(parent, hashes[std::size_t(parent.size())]);
         };
-        QStringView parent = parentPath(entry.key);
+        QStringView parent = parentPath(key);
         while (parent.size() >= 2 && !isListed(parent)) {
             parent = parentPath(parent);
         }
@@ -833,7 +888,7 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
             continue;
         }
 
-        const QString &section = sections[entry.section];
+        const QString &section = sections[entry.section & ~kOwnKey];
         rowKey.resize(0);
         rowKey.append(QStringView(section));
         rowKey.append(QLatin1Char('|'));
@@ -868,7 +923,9 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
         return std::nullopt;
     }
 
-    // Each row's entries, in one array grouped by row, sorted on the keys made above, so no
+    rowByKey.clear();
+
+    // Each row's paths, in one array grouped by row, sorted on the keys made above so that no
     // comparison normalises a text again.
     std::vector<quint32> starts(std::size_t(rows.size()) + 1);
     for (const ListedEntry &entry : entries) {
@@ -877,28 +934,38 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
         }
     }
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
-    std::vector<quint32> grouped(starts.back());
+    std::vector<QStringView> paths;
     {
+        std::vector<quint32> grouped(starts.back());
         std::vector<quint32> next(starts.begin(), starts.end() - 1);
         for (std::size_t index = 0; index < entries.size(); ++index) {
             if (entries[index].row != kCovered) {
                 grouped[next[entries[index].row]++] = quint32(index);
             }
         }
+        const auto byKey = [&listedEntries](quint32 a, quint32 b) {
+            return TextLines::compareKeys(listedEntries.key(a), listedEntries.key(b)) < 0;
+        };
+        for (std::size_t r = 0; r + 1 < starts.size(); ++r) {
+            std::sort(grouped.begin() + starts[r], grouped.begin() + starts[r + 1], byKey);
+        }
+        paths.reserve(grouped.size());
+        for (const quint32 index : grouped) {
+            paths.push_back(entries[index].path);
+        }
     }
-    const auto byKey = [&entries](quint32 a, quint32 b) {
-        return TextLines::compareKeys(entries[a].key, entries[b].key) < 0;
-    };
+    // The paths' own strings are most of the plan: what only led to them goes first.
+    listedEntries.clear();
+
     QStringList idKeys;
     idKeys.reserve(rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r) {
         CleanPlanItem &row = rows[r];
-        const auto begin = grouped.begin() + starts[std::size_t(r)];
-        const auto end = grouped.begin() + starts[std::size_t(r) + 1];
-        std::sort(begin, end, byKey);
+        const auto begin = paths.cbegin() + starts[std::size_t(r)];
+        const auto end = paths.cbegin() + starts[std::size_t(r) + 1];
         row.paths.reserve(end - begin);
         for (auto at = begin; at != end; ++at) {
-            row.paths.append(entries[*at].path.toString());
+            row.paths.append(at->toString());
         }
         row.sizeText = row.measured ? ByteFormatting::sizeText(row.bytes) : kNotMeasured;
         idKeys.append(canonical(row.id()));
