@@ -1,9 +1,17 @@
 #include "core/models/CleanParsers.h"
 
+#include "core/models/ByteFormatting.h"
+#include "core/models/TextLines.h"
+
+#include <QHash>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
+#include <random>
 
 namespace kelvo {
 namespace {
@@ -255,6 +263,180 @@ TEST(CleanManifestTest, RowAndPlanSumsSaturate)
     EXPECT_EQ(plan->items[0].paths.size(), 2);
     EXPECT_EQ(plan->items[1].bytes, 9000000000000000000LL);
     EXPECT_EQ(plan->totalBytes, max);
+}
+
+// The reader as plainly as it can be written: every text normalised where it is compared.
+namespace plain {
+
+QString parentPath(QString p)
+{
+    while (p.size() > 1 && p.endsWith('/')) {
+        p.chop(1);
+    }
+    const qsizetype slash = p.lastIndexOf('/');
+    if (slash <= 0) {
+        return slash < 0 ? QString() : QStringLiteral("/");
+    }
+    QString parent = p.left(slash);
+    while (parent.size() > 1 && parent.endsWith('/')) {
+        parent.chop(1);
+    }
+    return parent;
+}
+
+std::optional<CleanPlan> manifest(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("# Mole Cleanup Preview")) ||
+        !text.contains(QLatin1String("# Summary"))) {
+        return std::nullopt;
+    }
+    struct Entry
+    {
+        QString section;
+        QString path;
+        std::optional<qint64> bytes;
+    };
+    QString section = QStringLiteral("General");
+    QSet<QString> listed;
+    QList<Entry> entries;
+    for (const QString &line : TextLines::split(text)) {
+        if (line.startsWith(QLatin1String("=== "))) {
+            qsizetype begin = 0;
+            qsizetype end = line.size();
+            while (begin < end && (line[begin] == '=' || line[begin] == ' ')) {
+                ++begin;
+            }
+            while (end > begin && (line[end - 1] == '=' || line[end - 1] == ' ')) {
+                --end;
+            }
+            section = line.mid(begin, end - begin);
+            continue;
+        }
+        const qsizetype mark = line.lastIndexOf(QLatin1String("  # "));
+        if (!line.startsWith('/') || mark < 0) {
+            continue;
+        }
+        const QString path = line.left(mark);
+        const QString key = TextLines::canonicalKey(path);
+        if (listed.contains(key)) {
+            continue;
+        }
+        listed.insert(key);
+        const QString annotation = line.mid(mark + 4);
+        entries.append({section, path,
+                        ByteFormatting::parseSizeToken(
+                            annotation.left(annotation.indexOf(QLatin1Char(','))))});
+    }
+    QList<CleanPlanItem> rows;
+    QHash<QString, qsizetype> rowByKey;
+    for (const Entry &entry : entries) {
+        QString parent = parentPath(entry.path);
+        while (parent.size() >= 2 && !listed.contains(TextLines::canonicalKey(parent))) {
+            parent = parentPath(parent);
+        }
+        if (listed.contains(TextLines::canonicalKey(parent))) {
+            continue;
+        }
+        const QString title = CleanParsers::name(entry.path);
+        const QString key = TextLines::canonicalKey(entry.section + '|' + title);
+        if (!rowByKey.contains(key)) {
+            CleanPlanItem row;
+            row.ordinal = 0;
+            row.measured = false;
+            row.section = entry.section;
+            row.title = title;
+            row.isAI = CleanParsers::isAIName(title);
+            rowByKey.insert(key, rows.size());
+            rows.append(row);
+        }
+        CleanPlanItem &row = rows[rowByKey.value(key)];
+        row.paths.append(entry.path);
+        if (entry.bytes) {
+            row.measured = true;
+            row.bytes = ByteFormatting::saturatingAdd(row.bytes, *entry.bytes);
+        }
+        row.sizeText = row.measured ? ByteFormatting::sizeText(row.bytes) : "Not measured";
+    }
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    for (CleanPlanItem &row : rows) {
+        std::sort(row.paths.begin(), row.paths.end(), TextLines::less);
+    }
+    std::stable_sort(rows.begin(), rows.end(), CleanPlanItem::planOrderLess);
+    CleanPlan plan;
+    plan.items = rows;
+    plan.totalBytes = CleanPlan::sumBytes(rows);
+    return plan;
+}
+
+} // namespace plain
+
+// A large list of made-up lines of every kind the reader tells apart: both spellings of
+// accented names, letters beyond the BMP, "|" in names, repeats, folders listed before and
+// after what they cover, trailing and doubled "/", unreadable sizes, lines that are no entry.
+TEST(CleanManifestTest, LargeGeneratedListReadsAsThePlainReaderReadsIt)
+{
+    const QStringList parts{"Users",
+                            "a",
+                            "Library",
+                            "Caches",
+                            "Logs",
+                            "Application Support",
+                            "com.openai.chat",
+                            "Caf\u00E9",
+                            "Cafe\u0301",
+                            "x|y",
+                            ".next",
+                            "src",
+                            "__pycache__",
+                            ".npm",
+                            "_logs",
+                            "clang",
+                            "ModuleCache",
+                            "Foo.ShipIt",
+                            "b-Updater",
+                            "\U0001F600",
+                            "\uFFFD",
+                            "\u212Aelvin",
+                            "Cache"};
+    const QStringList sizes{"1.5GB, 3 items", "pending", "500 B", "9000000 TB",
+                            "12 KB",          "3 kb",    "?",     ".5MB, 1 item"};
+    const QStringList sections{
+        "=== Dev ===", "=== Caf\u00E9|x ===", "=== Cafe\u0301|x ===", "=== User caches ==="};
+    std::mt19937 random(16);
+    const auto pick = [&random](const QStringList &list) {
+        return list[std::uniform_int_distribution<qsizetype>(0, list.size() - 1)(random)];
+    };
+    QString body;
+    for (int i = 0; i < 20000; ++i) {
+        const int kind = int(random() % 40);
+        if (kind == 0) {
+            body += pick(sections) + '\n';
+            continue;
+        }
+        if (kind == 1) {
+            body += (random() % 2 ? " /Users/a  # 1 KB\n" : "/Users/a/no marker\n");
+            continue;
+        }
+        // Many owners, so that folders cover some entries, not all.
+        QString path = QStringLiteral("/Users/u%1").arg(random() % 3000);
+        for (int depth = int(random() % 6); depth > 0; --depth) {
+            path += (random() % 25 == 0 ? "//" : "/") + pick(parts);
+        }
+        if (random() % 20 == 0) {
+            path += '/';
+        }
+        body += path + "  # " + pick(sizes) + (random() % 10 == 0 ? "\r\n" : "\n");
+    }
+    const QString text = file(body);
+    const std::optional<CleanPlan> plan = CleanParsers::manifest(text, QString());
+    const std::optional<CleanPlan> expected = plain::manifest(text);
+    ASSERT_TRUE(plan);
+    ASSERT_TRUE(expected);
+    EXPECT_GT(plan->items.size(), 100);
+    EXPECT_EQ(plan->items, expected->items);
+    EXPECT_EQ(plan->totalBytes, expected->totalBytes);
 }
 
 } // namespace
