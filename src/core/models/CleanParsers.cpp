@@ -611,12 +611,6 @@ QStringView friendlyName(QStringView folder)
 // name() appended to `out`, so that a reader of many paths can reuse one buffer.
 void appendName(QString &out, QStringView path)
 {
-    if (path.contains(QLatin1String("/.npm/"))) {
-        out += path.contains(QLatin1String("/_logs/")) ? QLatin1String("npm logs")
-                                                       : QLatin1String("npm cache");
-        return;
-    }
-
     // The path's components, without the allocation of a split per entry.
     QVarLengthArray<QStringView, 32> parts;
     for (qsizetype start = 0; start <= path.size();) {
@@ -628,6 +622,21 @@ void appendName(QString &out, QStringView path)
             parts.append(path.sliced(start, slash - start));
         }
         start = slash + 1;
+    }
+    // "/name/" somewhere in the path: a component with a "/" on both sides. Its end, or -1.
+    const auto between = [&parts, path](QLatin1String name) -> qsizetype {
+        for (const QStringView part : parts) {
+            const qsizetype end = part.data() - path.data() + part.size();
+            if (part == name && part.data() != path.data() && end < path.size()) {
+                return end;
+            }
+        }
+        return -1;
+    };
+    if (between(QLatin1String(".npm")) >= 0) {
+        out += between(QLatin1String("_logs")) >= 0 ? QLatin1String("npm logs")
+                                                    : QLatin1String("npm cache");
+        return;
     }
     const auto indexOf = [&parts](QLatin1String part) -> qsizetype {
         const auto found = std::find(parts.begin(), parts.end(), part);
@@ -656,7 +665,17 @@ void appendName(QString &out, QStringView path)
             return;
         }
     }
-    if (path.contains(QLatin1String("/clang/ModuleCache"))) {
+    const auto clangCache = [&parts, path]() {
+        for (const QStringView part : parts) {
+            const qsizetype end = part.data() - path.data() + part.size();
+            if (part == QLatin1String("clang") && part.data() != path.data() &&
+                path.sliced(end).startsWith(QLatin1String("/ModuleCache"))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (clangCache()) {
         out += QLatin1String("Clang module cache");
         return;
     }
@@ -838,7 +857,7 @@ std::optional<CleanPlan> manifest(const QString &text, const QString &raw)
     // the text; only those that need it get a canonical key of their own.
     std::vector<QString> sections{kGeneral};
     // At most one entry a line: room for all at once, so the list never grows by copying.
-    const std::size_t lines = std::size_t(text.count(QLatin1Char('\n'))) + 1;
+    const std::size_t lines = std::size_t(std::count(text.cbegin(), text.cend(), u'\n')) + 1;
     ListedEntries listedEntries(lines);
     std::vector<ListedEntry> &entries = listedEntries.entries();
     std::optional<ListedKeys> listed(std::in_place, listedEntries, lines);
