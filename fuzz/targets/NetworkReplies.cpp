@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         KELVO_FUZZ_CHECK(status >= 200 && status <= 299);
         KELVO_FUZZ_CHECK(body.size() <= NetworkLiveExtras::kMaxBody);
         KELVO_FUZZ_CHECK(address->toUtf8() == body);
+        // Qt reads an address text only up to a NUL: nothing after one would be checked.
+        KELVO_FUZZ_CHECK(!address->contains(QChar(u'\0')));
         KELVO_FUZZ_CHECK(!QHostAddress(address->trimmed()).isNull());
     }
 

@@ -136,7 +136,8 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
         // The library cuts the seconds toward zero and hands the fraction over without its
         // sign, a few microseconds short: before the reference date the fraction counts back.
         // (Within the second before it the sign is lost; such a date reads as after it.)
-        const qint64 micro = static_cast<qint64>(sec) * 1000000 + (sec < 0 ? -usec : usec);
+        const qint64 micro =
+            static_cast<qint64>(sec) * 1000000 + (sec < 0 ? -qint64(usec) : qint64(usec));
         const qint64 ms = kReferenceDateOffset * 1000 + floorDivide(micro + 500, 1000);
         return QVariant(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
     }

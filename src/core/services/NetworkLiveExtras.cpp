@@ -17,9 +17,11 @@ std::optional<QString> addressFrom(int status, const QByteArray &body)
     if (status < 200 || status > 299 || body.size() > kMaxBody) {
         return std::nullopt;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end is an error, not a remainder kept for later.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
-    if (decoder.hasError()) {
+    // The address parser stops at a NUL and would pass whatever follows it unchecked.
+    if (decoder.hasError() || text.contains(QChar(u'\0'))) {
         return std::nullopt;
     }
     const QHostAddress address(text.trimmed());

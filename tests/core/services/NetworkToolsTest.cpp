@@ -67,6 +67,9 @@ TEST_F(NetworkToolsTest, PublicAddressOnlyFromAShortTwoHundredAnswerThatIsAnAddr
          std::nullopt},
         {"over 256 bytes", text(QByteArray(300, ' ') + "203.0.113.7"), std::nullopt},
         {"not UTF-8", text("203.0.113.7\xff"), std::nullopt},
+        // Found by fuzzing: a character cut off at the end, and text after a NUL, passed.
+        {"a character cut off at the end", text("203.0.113.7\xd7"), std::nullopt},
+        {"a NUL after the address", text(QByteArray("203.0.113.7\0junk", 16)), std::nullopt},
     };
     for (const auto &c : cases) {
         server.route(QStringLiteral("/"), c.answer);
