@@ -130,7 +130,10 @@ template <typename Parse> void reportPeak(benchmark::State &state, const QString
 void DryRunParse(benchmark::State &state)
 {
     const QString text = dryRunText(static_cast<int>(state.range(0)));
-    reportPeak(state, text, [&text] { return kelvo::CleanParsers::parseDryRun(text); });
+    // As the Sweep screen does: the engine's text is handed over, not kept beside the plan.
+    QString handed(text.constData(), text.size());
+    reportPeak(state, text,
+               [&handed] { return kelvo::CleanParsers::parseDryRun(std::move(handed)); });
     for (auto _ : state)
         benchmark::DoNotOptimize(kelvo::CleanParsers::parseDryRun(text));
     kelvo::bench::goal(state, "≤ 100 ms, peak ≤ 3× input");

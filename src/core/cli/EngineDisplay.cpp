@@ -2,6 +2,8 @@
 
 #include "platform/MainBundle.h"
 
+#include <cstring>
+
 namespace kelvo::EngineDisplay {
 
 QRegularExpression unicodeRegex(const QString &pattern, QRegularExpression::PatternOptions extra)
@@ -9,20 +11,20 @@ QRegularExpression unicodeRegex(const QString &pattern, QRegularExpression::Patt
     return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
 }
 
-QString stripEscapeCodes(const QString &text)
+QString stripEscapeCodes(QString text)
 {
     // ESC "[" then digits, ";" or "?" then one ASCII letter; scanned by hand because engine
-    // texts run to hundreds of thousands of lines.
+    // texts run to hundreds of thousands of lines. The text is compacted in its own buffer, so
+    // a text handed over (moved) costs no second copy.
     constexpr char16_t kEscape = 0x1B;
-    const qsizetype size = text.size();
-    const QChar *data = text.constData();
     qsizetype at = text.indexOf(QChar(kEscape));
     if (at < 0) {
         return text;
     }
-    QString result;
-    result.reserve(size);
-    qsizetype copied = 0;
+    const qsizetype size = text.size();
+    QChar *data = text.data(); // copies only a text still shared with the caller
+    qsizetype kept = at;       // what is kept so far lies before this; never past the scan
+    qsizetype copied = at;     // the scan has kept everything before this
     while (at >= 0) {
         qsizetype end = at + 1;
         if (end < size && data[end] == QLatin1Char('[')) {
@@ -34,7 +36,8 @@ QString stripEscapeCodes(const QString &text)
             }
             const char16_t last = end < size ? data[end].unicode() : 0;
             if ((last >= u'A' && last <= u'Z') || (last >= u'a' && last <= u'z')) {
-                result.append(data + copied, at - copied);
+                std::memmove(data + kept, data + copied, sizeof(QChar) * size_t(at - copied));
+                kept += at - copied;
                 copied = end + 1;
                 at = text.indexOf(QChar(kEscape), copied);
                 continue;
@@ -42,8 +45,10 @@ QString stripEscapeCodes(const QString &text)
         }
         at = text.indexOf(QChar(kEscape), at + 1);
     }
-    result.append(data + copied, size - copied);
-    return result;
+    std::memmove(data + kept, data + copied, sizeof(QChar) * size_t(size - copied));
+    kept += size - copied;
+    text.truncate(kept);
+    return text;
 }
 
 QString message(const QString &text)

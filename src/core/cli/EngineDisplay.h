@@ -12,8 +12,8 @@ QRegularExpression unicodeRegex(const QString &pattern,
 
 // Terminal colour and cursor sequences (ESC "[" parameters letter) removed: done to engine text
 // before it is parsed or shown. "?" parameters cover the cursor show and hide ("ESC[?25l")
-// that current releases print.
-QString stripEscapeCodes(const QString &text);
+// that current releases print. A text moved in is compacted in place.
+QString stripEscapeCodes(QString text);
 
 // Engine text made fit for display: escapes removed, the engine's install command,
 // name and command word replaced by Kelvo's wording.

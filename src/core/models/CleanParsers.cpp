@@ -772,10 +772,12 @@ bool isAIName(const QString &text)
     return LineScanner(text).containsAny(kNames) && aiNamePattern().match(text).hasMatch();
 }
 
-CleanPlan parseDryRun(const QString &text)
+CleanPlan parseDryRun(QString text)
 {
     CleanPlan plan;
-    plan.raw = EngineDisplay::stripEscapeCodes(text);
+    plan.raw = EngineDisplay::stripEscapeCodes(std::move(text));
+    // At most a row a line: room for all at once, so the list never grows by copying.
+    plan.items.reserve(std::count(plan.raw.cbegin(), plan.raw.cend(), u'\n') + 1);
 
     QString section = kGeneral;
     QString sectionKey = canonical(section);

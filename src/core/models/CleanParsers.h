@@ -14,7 +14,7 @@
 namespace kelvo::CleanParsers {
 
 // The clean dry run ("clean" "--dry-run", both streams) as a plan in line order.
-CleanPlan parseDryRun(const QString &text);
+CleanPlan parseDryRun(QString text);
 
 // The engine's clean-list file as a plan with real paths, merged by section and title and
 // sorted by size; nothing when the text is no clean-list file. `raw` becomes the plan's raw.

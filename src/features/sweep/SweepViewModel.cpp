@@ -268,7 +268,9 @@ QFuture<SweepViewModel::PlanRead> SweepViewModel::readPlan()
     return MoleCLI::cleanDryRunWithEngine().then(
         pools::utility(), [slot, listPath, before](QFuture<MoleCLI::EngineOutput> finished) {
             slot->release();
-            const MoleCLI::EngineOutput run = finished.result(); // a failure goes on from here
+            // A failure goes on from here. Taken, not copied: the dry run's text is compacted
+            // into the plan's raw text in its own buffer.
+            MoleCLI::EngineOutput run = finished.takeResult();
             // Opened once without following a link: the identity checked and the text parsed
             // are those of one and the same file.
             const std::optional<OpenedFile> list =
@@ -280,7 +282,7 @@ QFuture<SweepViewModel::PlanRead> SweepViewModel::readPlan()
                     }
                 }
             }
-            return PlanRead{CleanParsers::parseDryRun(run.output), run.engine};
+            return PlanRead{CleanParsers::parseDryRun(std::move(run.output)), run.engine};
         });
 }
 

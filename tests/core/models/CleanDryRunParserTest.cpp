@@ -183,9 +183,19 @@ TEST(DryRunParserTest, EscapesAreRemovedAndKeptOutOfRaw)
 {
     const QString text = QStringLiteral("\x1B[?25l\x1B[1;34m➤\x1B[0m Caches\r\n"
                                         "\x1B[32m•\x1B[0m A · 1 KB\r\n\x1B[1A\x1B[2K\x1B[?25h");
-    const CleanPlan plan = CleanParsers::parseDryRun(text);
-    EXPECT_EQ(plan.raw, QStringLiteral("➤ Caches\r\n• A · 1 KB\r\n"));
+    const QString expected = QStringLiteral("➤ Caches\r\n• A · 1 KB\r\n");
+    // A shared text is copied before it is compacted; a handed-over one is compacted in place.
+    const QString kept = text;
+    const CleanPlan shared = CleanParsers::parseDryRun(text);
+    EXPECT_EQ(text, kept);
+    QString handed(text.constData(), text.size());
+    const QChar *buffer = handed.constData();
+    const CleanPlan plan = CleanParsers::parseDryRun(std::move(handed));
+    EXPECT_EQ(plan.raw, expected);
+    EXPECT_EQ(plan.raw.constData(), buffer);
+    EXPECT_EQ(shared.raw, expected);
     EXPECT_EQ(ids(plan), QStringList{"Caches|A|0=1 KB"});
+    EXPECT_EQ(ids(shared), ids(plan));
 }
 
 TEST(DryRunParserTest, EmptyOrForeignTextGivesEmptyPlan)
