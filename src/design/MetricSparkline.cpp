@@ -3,6 +3,7 @@
 #include "design/Shapes.h"
 #include "design/ThemeContext.h"
 
+#include <QHash>
 #include <QLineF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -345,14 +346,17 @@ void MetricSparkline::set(MetricGraphStyle style, const QColor &accent, const Se
     m_samples = samples;
     m_percentage = percentage;
     setToolTip(helpText(m_style, m_percentage));
+    ++m_revision;
     update();
 }
 
 void MetricSparkline::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    draw(p, QRectF(rect()), m_style, m_accent, m_samples, m_percentage,
-         primaryText(ThemeContext::shared().palette()));
+    const QColor primary = primaryText(ThemeContext::shared().palette());
+    QPainter target(this);
+    m_picture.paint(target, *this, qHashMulti(0, m_revision, primary.rgba()), [&](QPainter &p) {
+        draw(p, QRectF(rect()), m_style, m_accent, m_samples, m_percentage, primary);
+    });
 }
 
 } // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "core/models/MetricGraphStyle.h"
 #include "design/KelvoThemePalette.h"
+#include "design/PaintCache.h"
 
 #include <QBrush>
 #include <QColor>
@@ -102,6 +103,10 @@ private:
     QColor m_accent;
     Series m_samples;
     bool m_percentage;
+    // The graph's picture: the backdrop moving behind it repaints it far more often than a
+    // reading changes it.
+    PaintCache m_picture;
+    size_t m_revision = 0; // counts set()'s changes
 };
 
 } // namespace kelvo

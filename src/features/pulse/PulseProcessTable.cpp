@@ -134,12 +134,47 @@ public:
             return;
         }
         const ProcessBlock &process = m_model->at(index.row());
-        PulseRow::paint(*painter, QRectF(option.rect), process, m_model->icon(process),
-                        ThemeContext::shared().palette());
+        const QImage icon = m_model->icon(process);
+        const KelvoThemePalette &palette = ThemeContext::shared().palette();
+        const qreal dpr = painter->device()->devicePixelRatioF();
+        const QSize pixels = (QSizeF(option.rect.size()) * dpr).toSize();
+        PulseRow::Cells cells = PulseRow::cells(process);
+        if (m_pictures.size() > kMaxPictures) {
+            m_pictures.clear();
+        }
+        RowPicture &picture = m_pictures[process.pid];
+        if (picture.image.size() != pixels || picture.image.devicePixelRatio() != dpr ||
+            picture.cells != cells || picture.icon != icon.cacheKey() ||
+            picture.ink != palette.ink || picture.secondaryInk != palette.secondaryInk ||
+            picture.dark != palette.dark()) {
+            picture = {std::move(cells), icon.cacheKey(), palette.ink, palette.secondaryInk,
+                       palette.dark(), QImage(pixels, QImage::Format_ARGB32_Premultiplied)};
+            picture.image.setDevicePixelRatio(dpr);
+            picture.image.fill(Qt::transparent);
+            QPainter p(&picture.image);
+            PulseRow::paint(p, QRectF(QPointF(), QSizeF(option.rect.size())), process, icon,
+                            palette);
+        }
+        painter->drawImage(option.rect.topLeft(), picture.image);
     }
 
 private:
+    // A row as a picture and what it shows: the backdrop moving behind the table repaints the
+    // rows at its frame rate, while a row changes with the two-second sample.
+    struct RowPicture
+    {
+        PulseRow::Cells cells;
+        qint64 icon = 0;
+        QColor ink;
+        QColor secondaryInk;
+        bool dark = false;
+        QImage image;
+    };
+    // Processes come and go: the pictures start afresh beyond a few screenfuls.
+    static constexpr qsizetype kMaxPictures = 256;
+
     PulseProcessModel *m_model;
+    mutable QHash<qint64, RowPicture> m_pictures; // by pid
 };
 
 // A column title: bold while it is the sort column, with the direction arrow.

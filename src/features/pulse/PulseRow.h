@@ -39,6 +39,7 @@ public:
         QString cpu;
         QString power;
         QString pid;
+        friend bool operator==(const Cells &, const Cells &) = default;
     };
     static Cells cells(const ProcessBlock &process);
 
