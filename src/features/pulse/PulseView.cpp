@@ -428,6 +428,10 @@ void PulseView::showEvent(QShowEvent *event)
         m_moleAvailable = m_state.moleAvailable();
         updateSampling();
     }
+    if (m_stale) {
+        m_stale = false;
+        refresh();
+    }
 }
 
 QString PulseView::headerTitle() const
@@ -453,6 +457,11 @@ bool PulseView::showsEngineCard() const
 
 void PulseView::scheduleRefresh()
 {
+    // Hidden (another tab, or only the menu-bar panel open), the screen catches up when shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     if (!m_refreshTimer->isActive()) {
         m_refreshTimer->start();
     }

@@ -135,6 +135,7 @@ private:
     bool m_visible = true;
 
     bool m_shown = false;
+    bool m_stale = false; // a change came while hidden
     bool m_moleAvailable = false;
     PulseVisibility *m_visibility = nullptr;
 

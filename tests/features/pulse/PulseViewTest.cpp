@@ -102,6 +102,16 @@ TEST_F(PulseViewTest, HidingOrMinimisingStopsSamplingUnlessThePanelIsOpen)
     EXPECT_FALSE(gate.pulseVisible());
     EXPECT_TRUE(gate.liveMetricsEnabled());
     EXPECT_NE(sampler->timer(), nullptr);
+
+    // Unseen, the screen leaves its texts as they are and catches up when shown again.
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "56%");
+    ASSERT_TRUE(test::waitUntil([&] { return statusRuns() >= 4 && !sampler->inFlight(); }, 30000));
+    QApplication::processEvents();
+    EXPECT_EQ(sampler->snapshot()->cpu->usage, 78);
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "56%");
+    stage->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->visible(); }));
+    EXPECT_EQ(cardText("pulse-cpu", "number"), "78%");
 }
 
 TEST_F(PulseViewTest, LiveOffFreezesTheScreenWhileThePanelKeepsUpdating)
