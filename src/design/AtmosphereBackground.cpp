@@ -1,9 +1,11 @@
 #include "design/AtmosphereBackground.h"
 
 #include "core/services/KelvoRenderGate.h"
+#include "design/Shapes.h"
 #include "platform/Accessibility.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -303,7 +305,7 @@ void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &we
     atmosphere::paint(p, rest);
 }
 
-void AtmosphereBackground::paintEvent(QPaintEvent *)
+void AtmosphereBackground::paintEvent(QPaintEvent *event)
 {
     const QSizeF size = this->size();
     if (size.isEmpty())
@@ -323,7 +325,7 @@ void AtmosphereBackground::paintEvent(QPaintEvent *)
             atmosphere::paint(still, atmosphere::sky(m_palette, size));
             atmosphere::paint(still, atmosphere::stillScene(m_palette, m_weather, m_isDay, size));
         }
-        p.drawPixmap(0, 0, m_still);
+        Shapes::perDirtyRect(p, event->region(), [&] { p.drawPixmap(0, 0, m_still); });
     }
     paintWeather(p, weatherScene());
     if (!m_fadingOut.isNull()) {

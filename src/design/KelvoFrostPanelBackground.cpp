@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -63,7 +64,7 @@ KelvoFrostPanelBackground::borderFor(const KelvoThemePalette &palette)
 
 void KelvoFrostPanelBackground::paint(QPainter &p, const QRectF &frame,
                                       const KelvoThemePalette &palette, bool solid,
-                                      ShadowCache *cache)
+                                      ShadowCache *cache, const QRegion &dirty)
 {
     if (frame.isEmpty())
         return;
@@ -109,7 +110,7 @@ void KelvoFrostPanelBackground::paint(QPainter &p, const QRectF &frame,
         c.panelSolid = solid;
         std::copy(std::begin(colors), std::end(colors), std::begin(c.panelColors));
     }
-    p.drawImage(frame.topLeft() + c.panelOrigin, c.panel);
+    Shapes::perDirtyRect(p, dirty, [&] { p.drawImage(frame.topLeft() + c.panelOrigin, c.panel); });
 }
 
 void KelvoFrostPanelBackground::paintDirect(QPainter &p, const QRectF &frame,
@@ -156,10 +157,10 @@ void KelvoFrostPanelBackground::paintDirect(QPainter &p, const QRectF &frame,
     p.restore();
 }
 
-void KelvoFrostPanelBackground::paintEvent(QPaintEvent *)
+void KelvoFrostPanelBackground::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    paint(p, panelRect(), ThemeContext::shared().palette(), solid(), &m_shadow);
+    paint(p, panelRect(), ThemeContext::shared().palette(), solid(), &m_shadow, event->region());
 }
 
 namespace {

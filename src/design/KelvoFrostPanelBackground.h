@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMargins>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 namespace kelvo {
@@ -63,9 +64,10 @@ public:
     };
 
     // Paints shadow, fill and border of a panel filling `frame`.
-    // With a cache, the panel is drawn once into an image and copied on later paints.
+    // With a cache, the panel is drawn once into an image and copied on later paints, within
+    // `dirty` (the paint event's region) when one is given.
     static void paint(QPainter &painter, const QRectF &frame, const KelvoThemePalette &palette,
-                      bool solid, ShadowCache *cache = nullptr);
+                      bool solid, ShadowCache *cache = nullptr, const QRegion &dirty = {});
 
 private:
     static void paintDirect(QPainter &painter, const QRectF &frame,

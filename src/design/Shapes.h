@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,23 @@ inline QColor withOpacity(QColor color, qreal opacity)
 inline qreal pixelRatio(const QPainter &painter)
 {
     return std::max<qreal>(1e-3, std::abs(painter.deviceTransform().m11()));
+}
+
+// Runs `draw` once per rectangle of `dirty`, clipped to it. Under a clip of several
+// rectangles Qt's raster engine blends a large picture through its thread pool, whose hand-offs
+// cost more than the copy; within one rectangle it copies in place.
+template <typename Draw> void perDirtyRect(QPainter &painter, const QRegion &dirty, Draw draw)
+{
+    if (dirty.rectCount() <= 1) {
+        draw();
+        return;
+    }
+    for (const QRect &rect : dirty) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
 }
 
 } // namespace kelvo::Shapes

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -147,8 +148,9 @@ public:
             picture.cells != cells || picture.icon != icon.cacheKey() ||
             picture.ink != palette.ink || picture.secondaryInk != palette.secondaryInk ||
             picture.dark != palette.dark()) {
-            picture = {std::move(cells), icon.cacheKey(), palette.ink, palette.secondaryInk,
-                       palette.dark(), QImage(pixels, QImage::Format_ARGB32_Premultiplied)};
+            picture = {std::move(cells), icon.cacheKey(),
+                       palette.ink,      palette.secondaryInk,
+                       palette.dark(),   QImage(pixels, QImage::Format_ARGB32_Premultiplied)};
             picture.image.setDevicePixelRatio(dpr);
             picture.image.fill(Qt::transparent);
             QPainter p(&picture.image);
@@ -381,14 +383,15 @@ void PulseProcessTable::resizeEvent(QResizeEvent *event)
     placeEmpty();
 }
 
-void PulseProcessTable::paintEvent(QPaintEvent *)
+void PulseProcessTable::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(rect());
     p.setClipPath(Shapes::continuousRoundedRect(frame, kCornerRadius));
     KelvoFrostPanelBackground::paint(p, frame, ThemeContext::shared().palette(),
-                                     KelvoFrostPanelBackground::solid(), &m_shadow);
+                                     KelvoFrostPanelBackground::solid(), &m_shadow,
+                                     event->region());
 }
 
 } // namespace kelvo
