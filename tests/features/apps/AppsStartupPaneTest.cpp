@@ -2,7 +2,6 @@
 #include "core/services/BackgroundItemsScanner.h"
 #include "core/services/UpdateChecker.h"
 #include "design/Grab.h"
-#include "design/Showcase.h"
 #include "design/ThemeContext.h"
 #include "features/apps/AppIcon.h"
 #include "features/apps/AppsView.h"
@@ -15,6 +14,7 @@
 #include "support/FakeLaunchctl.h"
 #include "support/FakeWorkspace.h"
 #include "support/QtPrinters.h"
+#include "support/ScreenFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -320,12 +320,11 @@ TEST(AppsViewShared, ABundlesOwnIconFileIsUsedWhereQtReadsIt)
 
 // --- the pane against the fake launchctl and the real scan ---
 
-class AppsStartupPaneTest : public ::testing::Test
+class AppsStartupPaneTest : public ::testing::Test, protected test::ScreenFixture<AppsView>
 {
 protected:
     void SetUp() override
     {
-        ThemeContext::shared().set(WeatherTheme::Clear, true);
         QDir(BackgroundItemsScanner::userAgents()).removeRecursively();
         QSettings().remove("Kelvo.DisabledLoginApps.v1");
         QFile::remove(AutostartLoginItem::entryPath());
@@ -340,32 +339,26 @@ protected:
                                       "com.example.sketchpad.helper");
         LoginItemService::setMainAppForTesting(&own);
 
-        AppState::Services services = AppState::sharedServices();
-        services.resolveEngine = [] { return std::nullopt; };
-        state = std::make_unique<AppState>(services);
+        makeState();
         UpdateChecker::Sources sources;
         sources.homebrew = [] { return QtFuture::makeReadyFuture(QList<AppUpdateItem>{}); };
         sources.inventory = [] { return QtFuture::makeReadyFuture(UpdateChecker::Inventory{}); };
         UpdateChecker::shared().setSources(sources);
 
         state->setRequestStartup(true);
-        stage = std::make_unique<test::Showcase>(QSize(1180, 720));
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        showStage(QSize(1180, 720));
         model = AppsViewModel::create();
         view = std::make_unique<AppsView>(model, *state, stage.get());
         view->setAsk([this](const AppsView::Question &question) {
             questions << question;
             return answer;
         });
-        stage->column->addWidget(view.get());
-        view->show();
+        place();
         ASSERT_TRUE(idle());
     }
     void TearDown() override
     {
-        view.reset();
-        stage.reset();
+        closeScreen();
         LoginItemService::setMainAppForTesting(nullptr);
         SystemPaths::table().setOverride("/Applications", "/Applications");
     }
@@ -376,12 +369,6 @@ protected:
             [&] { return !model->startupBusy() && !model->startupItems().isEmpty(); }, 30000);
         settle();
         return done;
-    }
-    void settle()
-    {
-        QApplication::processEvents();
-        view->refreshNow();
-        QApplication::processEvents();
     }
     AppsStartupList *list() const { return view->startupPane()->list(); }
     int rowOf(const QString &id) const
@@ -417,10 +404,7 @@ protected:
     test::FakeLaunchctl launchctl;
     AutostartLoginItem own{"/opt/Kelvo/kelvo"};
     QString applications, agent, helper;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<test::Showcase> stage;
     std::shared_ptr<AppsViewModel> model;
-    std::unique_ptr<AppsView> view;
     QList<AppsView::Question> questions;
     bool answer = false;
 };

@@ -3,7 +3,6 @@
 #include "design/Grab.h"
 #include "design/LinearProgressBar.h"
 #include "design/PrimaryKelvoButton.h"
-#include "design/Showcase.h"
 #include "design/ThemeContext.h"
 #include "features/apps/AppsControls.h"
 #include "features/apps/AppsView.h"
@@ -13,6 +12,7 @@
 #include "support/CaseNames.h"
 #include "support/FakeWorkspace.h"
 #include "support/QtPrinters.h"
+#include "support/ScreenFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <QLabel>
@@ -187,12 +187,11 @@ TEST(UpdateRows, SourceLabels)
 
 // --- the pane on the shared checker, fed through its sources and installer ---
 
-class AppsUpdatesPaneTest : public ::testing::Test
+class AppsUpdatesPaneTest : public ::testing::Test, protected test::ScreenFixture<AppsView>
 {
 protected:
     void SetUp() override
     {
-        ThemeContext::shared().set(WeatherTheme::Clear, true);
         QSettings().remove(UpdateChecker::kIgnoredKey);
         UpdateChecker::Sources sources;
         sources.homebrew = [this] {
@@ -217,9 +216,7 @@ protected:
             reports = report;
             return step->future();
         });
-        AppState::Services services = AppState::sharedServices();
-        services.resolveEngine = [] { return std::nullopt; };
-        state = std::make_unique<AppState>(services);
+        makeState();
     }
     void TearDown() override
     {
@@ -229,25 +226,21 @@ protected:
         if (step) {
             step->finish();
         }
-        view.reset();
-        stage.reset();
+        closeScreen();
     }
     static UpdateChecker &checker() { return UpdateChecker::shared(); }
 
     void open()
     {
         state->setRequestUpdates(true);
-        stage = std::make_unique<test::Showcase>(QSize(1180, 720));
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        showStage(QSize(1180, 720));
         model = AppsViewModel::create();
         view = std::make_unique<AppsView>(model, *state, stage.get());
         view->setAsk([this](const AppsView::Question &question) {
             questions << question;
             return answer;
         });
-        stage->column->addWidget(view.get());
-        view->show();
+        place();
         ASSERT_TRUE(idle());
     }
     bool idle()
@@ -256,18 +249,8 @@ protected:
         settle();
         return done;
     }
-    void settle()
-    {
-        QApplication::processEvents();
-        view->refreshNow();
-        QApplication::processEvents();
-    }
     AppsUpdatesPane *pane() const { return view->updatesPane(); }
     AppsUpdatesList *list() const { return pane()->list(); }
-    template <typename T> T *child(const char *name) const
-    {
-        return view->findChild<T *>(QString::fromLatin1(name));
-    }
     bool shown(const char *name) const { return child<QWidget>(name)->isVisibleTo(view.get()); }
     QString title() const { return child<QLabel>("apps-updates-title")->text(); }
     int rowOf(const QString &id) const
@@ -304,10 +287,7 @@ protected:
     std::shared_ptr<QPromise<void>> step;
     UpdateChecker::Report reports;
     QStringList installs;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<test::Showcase> stage;
     std::shared_ptr<AppsViewModel> model;
-    std::unique_ptr<AppsView> view;
     QList<AppsView::Question> questions;
     bool answer = true;
 };

@@ -7,7 +7,6 @@
 #include "design/Grab.h"
 #include "design/PlainToolTip.h"
 #include "design/PrimaryKelvoButton.h"
-#include "design/Showcase.h"
 #include "design/ThemeContext.h"
 #include "features/apps/AppsAppList.h"
 #include "features/apps/AppsControls.h"
@@ -17,6 +16,7 @@
 #include "state/AppState.h"
 #include "support/CaseNames.h"
 #include "support/QtPrinters.h"
+#include "support/ScreenFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -143,16 +143,13 @@ TEST(AppsViewTexts, ModeCaptionInFourStates)
 
 // --- the screen against the stand-in ---
 
-class AppsViewTest : public AppsTestFixture
+class AppsViewTest : public AppsTestFixture, protected test::ScreenFixture<AppsView>
 {
 protected:
     void SetUp() override
     {
         AppsTestFixture::SetUp();
-        ThemeContext::shared().set(WeatherTheme::Clear, true);
-        AppState::Services services = AppState::sharedServices();
-        services.resolveEngine = [this] { return engine; };
-        state = std::make_unique<AppState>(services);
+        makeState(sim.path);
         UpdateChecker::Sources sources;
         sources.homebrew = [this] {
             ++checks;
@@ -171,16 +168,8 @@ protected:
         if (pending) {
             pending->finish();
         }
-        view.reset();
-        stage.reset();
+        closeScreen();
         AppsTestFixture::TearDown();
-    }
-
-    void findEngine(bool found)
-    {
-        engine = found ? std::optional<QString>(sim.path) : std::nullopt;
-        state->refreshMole();
-        ASSERT_TRUE(test::waitUntil([&] { return state->moleAvailable() == found; }));
     }
 
     // Opens the screen on the model and waits for the first load.
@@ -189,9 +178,7 @@ protected:
         if (engineFound) {
             findEngine(true);
         }
-        stage = std::make_unique<test::Showcase>(size);
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        showStage(size);
         view = std::make_unique<AppsView>(model, *state, stage.get());
         view->setRemovalAlert([this](const AppsViewModel::RemovalAlert &alert) {
             alerts << alert;
@@ -200,20 +187,12 @@ protected:
             }
             return answer;
         });
-        stage->column->addWidget(view.get());
-        view->show();
-        settle();
+        place();
         if (engineFound) {
             ASSERT_TRUE(idle());
         }
     }
 
-    void settle()
-    {
-        QApplication::processEvents();
-        view->refreshNow();
-        QApplication::processEvents();
-    }
     bool idle()
     {
         const bool done =
@@ -222,18 +201,8 @@ protected:
         return done;
     }
 
-    template <typename T> T *child(const char *name) const
-    {
-        return view->findChild<T *>(QString::fromLatin1(name));
-    }
     QWidget *widget(const char *name) const { return child<QWidget>(name); }
-    QString text(const char *name) const { return child<QLabel>(name)->text(); }
     bool shown(const char *name) const { return widget(name)->isVisibleTo(view.get()); }
-    void click(const char *name)
-    {
-        QTest::mouseClick(widget(name), Qt::LeftButton);
-        settle();
-    }
     AppsAppList *list() const { return view->uninstallPane()->list(); }
     void clickRow(int index)
     {
@@ -250,10 +219,6 @@ protected:
     qsizetype runs(const QString &word) const { return runsWith(word); }
     QWidget *currentPane() const { return child<QStackedWidget>("apps-panes")->currentWidget(); }
 
-    std::optional<QString> engine;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<test::Showcase> stage;
-    std::unique_ptr<AppsView> view;
     int checks = 0;
     bool holdCheck = false;
     std::shared_ptr<QPromise<QList<AppUpdateItem>>> pending;

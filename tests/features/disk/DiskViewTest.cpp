@@ -3,7 +3,6 @@
 #include "design/BorderedButton.h"
 #include "design/EmptyEngineCard.h"
 #include "design/Grab.h"
-#include "design/Showcase.h"
 #include "design/ThemeContext.h"
 #include "features/disk/DiskControls.h"
 #include "features/disk/DiskRowList.h"
@@ -11,6 +10,7 @@
 #include "state/AppState.h"
 #include "support/AsyncWait.h"
 #include "support/MoSim.h"
+#include "support/ScreenFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -43,58 +43,34 @@ QJsonObject document(const QString &path, const QJsonArray &entries)
     return QJsonObject{{"scan_status", "complete"}, {"path", path}, {"entries", entries}};
 }
 
-class DiskViewTest : public ::testing::Test
+class DiskViewTest : public ::testing::Test, protected test::ScreenFixture<DiskView>
 {
 protected:
     void SetUp() override
     {
-        ThemeContext::shared().set(WeatherTheme::Clear, true);
         for (const char *folder : {"Downloads", "Movies", "Music", ".mo-sim"}) {
             QDir(home(QString::fromUtf8(folder))).removeRecursively();
         }
         sim = MoSim::install();
-        AppState::Services services = AppState::sharedServices();
-        services.resolveEngine = [this] { return engine; };
-        state = std::make_unique<AppState>(services);
+        makeState(sim.path);
     }
-    void TearDown() override
-    {
-        view.reset();
-        stage.reset();
-    }
-
-    void findEngine(bool found)
-    {
-        engine = found ? std::optional<QString>(sim.path) : std::nullopt;
-        state->refreshMole();
-        ASSERT_TRUE(test::waitUntil([&] { return state->moleAvailable() == found; }));
-    }
+    void TearDown() override { closeScreen(); }
 
     void open(bool engineFound = true, QSize size = QSize(1180, 720))
     {
         if (engineFound) {
             findEngine(true);
         }
-        stage = std::make_unique<test::Showcase>(size);
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        showStage(size);
         model = DiskViewModel::create();
         view = std::make_unique<DiskView>(model, *state, stage.get());
         view->setConfirm([this](const DiskViewModel::Confirmation &question) {
             questions << question;
             return answer;
         });
-        stage->column->addWidget(view.get());
-        view->show();
-        settle();
+        place();
     }
 
-    void settle()
-    {
-        QApplication::processEvents();
-        view->refreshNow();
-        QApplication::processEvents();
-    }
     bool waitIdle()
     {
         const bool idle =
@@ -112,16 +88,6 @@ protected:
     }
     QJsonArray lastArgs() const { return sim.lastRun().value("args").toArray(); }
 
-    template <typename T> T *child(const char *name) const
-    {
-        return view->findChild<T *>(QString::fromLatin1(name));
-    }
-    QString text(const char *name) const { return child<QLabel>(name)->text(); }
-    void click(const char *name)
-    {
-        QTest::mouseClick(child<QWidget>(name), Qt::LeftButton);
-        settle();
-    }
     bool showing(const char *name) const
     {
         auto *pages = child<DiskTreemap>("disk-treemap")->parentWidget();
@@ -141,11 +107,7 @@ protected:
     }
 
     MoSim sim;
-    std::optional<QString> engine;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<test::Showcase> stage;
     std::shared_ptr<DiskViewModel> model;
-    std::unique_ptr<DiskView> view;
     QList<DiskViewModel::Confirmation> questions;
     bool answer = true;
 };

@@ -6,7 +6,6 @@
 #include "design/InlineProgressBanner.h"
 #include "design/KelvoFrostPanelBackground.h"
 #include "design/PrimaryKelvoButton.h"
-#include "design/Showcase.h"
 #include "design/ThemedLabel.h"
 #include "features/sweep/StaleInstallersCard.h"
 #include "features/sweep/SweepControls.h"
@@ -18,6 +17,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/MoSim.h"
 #include "support/QtPrinters.h"
+#include "support/ScreenFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDialogButtonBox>
@@ -73,12 +73,11 @@ qsizetype dryRuns(const MoSim &sim)
     return runs;
 }
 
-class SweepViewTest : public ::testing::Test
+class SweepViewTest : public ::testing::Test, protected test::ScreenFixture<SweepView>
 {
 protected:
     void SetUp() override
     {
-        ThemeContext::shared().set(WeatherTheme::Clear, true);
         for (const char *folder :
              {"Library", "Documents", "Downloads", "Desktop", ".config/mole", ".mo-sim"}) {
             QDir(home(QString::fromUtf8(folder))).removeRecursively();
@@ -86,24 +85,18 @@ protected:
         sim = MoSim::install();
         sim.setScenario({{QStringLiteral("writeCleanList"), true}});
         engine = sim.path;
-        AppState::Services services = AppState::sharedServices();
-        services.resolveEngine = [this] { return engine; };
-        state = std::make_unique<AppState>(services);
+        makeState(sim.path);
     }
 
-    void TearDown() override
-    {
-        view.reset();
-        stage.reset();
-    }
+    void TearDown() override { closeScreen(); }
 
-    // Looks for the engine and waits for the answer.
+    // Looks for the engine and waits for the answer, then a moment more.
     void findEngine(bool found)
     {
-        engine = found ? std::optional<QString>(sim.path) : std::nullopt;
-        state->refreshMole();
-        ASSERT_TRUE(test::waitUntil([&] { return state->moleAvailable() == found; }));
-        test::waitUntil([] { return false; }, 50);
+        ScreenFixture::findEngine(found);
+        if (!HasFatalFailure()) {
+            test::waitUntil([] { return false; }, 50);
+        }
     }
 
     void open(bool engineFound = true)
@@ -111,26 +104,14 @@ protected:
         if (engineFound) {
             findEngine(true);
         }
-        // As the main window does: the screen is built into a window already on show.
-        stage = std::make_unique<test::Showcase>(QSize(980, 720));
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        showStage(QSize(980, 720));
         model = SweepViewModel::create();
         view = std::make_unique<SweepView>(model, *state, stage.get());
         view->setConfirm([this](const SweepViewModel::Confirmation &question) {
             questions << question;
             return answer;
         });
-        stage->column->addWidget(view.get());
-        view->show();
-        settle();
-    }
-
-    void settle()
-    {
-        QApplication::processEvents();
-        view->refreshNow();
-        QApplication::processEvents();
+        place();
     }
 
     bool waitIdle()
@@ -141,11 +122,7 @@ protected:
         return idle;
     }
 
-    template <typename T> T *child(const char *name) const
-    {
-        return view->findChild<T *>(QString::fromLatin1(name));
-    }
-    QString text(const char *name) const { return child<QLabel>(name)->text(); }
+    // Only clicks: the test settles where it needs to.
     void click(const char *name) { QTest::mouseClick(child<QWidget>(name), Qt::LeftButton); }
 
     void scanFromLanding()
@@ -185,11 +162,7 @@ protected:
     }
 
     MoSim sim;
-    std::optional<QString> engine;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<test::Showcase> stage;
     std::shared_ptr<SweepViewModel> model;
-    std::unique_ptr<SweepView> view;
     QList<SweepViewModel::Confirmation> questions;
     bool answer = true;
 };
