@@ -11,7 +11,6 @@
 #include "features/apps/AppsRows.h"
 #include "features/apps/AppsView.h"
 
-#include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -31,7 +30,6 @@ using Kind = AppsStartupList::Entry::Kind;
 namespace {
 
 constexpr qreal kPadding = 14;
-constexpr qreal kIcon = 34;
 constexpr qreal kRevealBox = 26; // the folder symbol with 6 points around it
 constexpr QSizeF kSwitch(32, 18);
 const QString kCaption =
@@ -41,15 +39,6 @@ bool isRow(const Entry &entry)
 {
     return entry.kind == Kind::Item || entry.kind == Kind::OwnRow;
 }
-
-// The pieces of a row laid out in `row`.
-struct RowLayout
-{
-    QRectF icon;
-    QRectF text;
-    QRectF reveal;
-    QRectF control;
-};
 
 QSizeF controlSize(AppsStartupList::Control control)
 {
@@ -64,26 +53,11 @@ QSizeF controlSize(AppsStartupList::Control control)
                                    BorderedButton::ControlSize::Regular);
 }
 
-RowLayout layoutRow(const QRectF &row, bool hasReveal, AppsStartupList::Control control)
+// The row's control at the right end, the reveal button before it.
+AppsRows::RowLayout layoutRow(const QRectF &row, bool hasReveal, AppsStartupList::Control control)
 {
-    RowLayout layout;
-    const QRectF inner = row.adjusted(kPadding, 0, -kPadding, 0);
-    const qreal middle = inner.center().y();
-    layout.icon = QRectF(inner.left(), middle - kIcon / 2, kIcon, kIcon);
-    qreal right = inner.right();
-    const QSizeF size = controlSize(control);
-    if (!size.isEmpty()) {
-        layout.control =
-            QRectF(right - size.width(), middle - size.height() / 2, size.width(), size.height());
-        right = layout.control.left() - kPadding;
-    }
-    if (hasReveal) {
-        layout.reveal = QRectF(right - kRevealBox, middle - kRevealBox / 2, kRevealBox, kRevealBox);
-        right = layout.reveal.left() - kPadding;
-    }
-    const qreal x = layout.icon.right() + kPadding;
-    layout.text = QRectF(x, inner.top(), std::max<qreal>(0, right - x), inner.height());
-    return layout;
+    return AppsRows::layoutRow(row, controlSize(control),
+                               hasReveal ? QSizeF(kRevealBox, kRevealBox) : QSizeF());
 }
 
 qreal captionHeight(qreal width)
@@ -99,59 +73,38 @@ qreal captionHeight(qreal width)
     return std::ceil(height);
 }
 
-} // namespace
-
-class AppsStartupList::Model : public QAbstractListModel
+// A row's text for the screen reader and the display role.
+QVariant entryText(const AppsStartupList &list, const Entry &entry, int role)
 {
-public:
-    explicit Model(AppsStartupList *list) : QAbstractListModel(list), m_list(list) {}
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_list->m_entries.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_list->m_entries.size()) {
-            return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        switch (entry.kind) {
+        case Kind::Title:
+            return entry.text + QLatin1Char(' ') + QString::number(entry.count);
+        case Kind::OwnRow:
+            return QStringLiteral("Kelvo");
+        case Kind::Item:
+            return TextLines::singleLine(entry.item.name);
+        case Kind::Caption:
+            return kCaption;
+        case Kind::Empty:
+            return QStringLiteral("No matching items.");
+        case Kind::Divider:
+            return QString();
         }
-        const Entry &entry = m_list->m_entries.at(index.row());
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            switch (entry.kind) {
-            case Kind::Title:
-                return entry.text + QLatin1Char(' ') + QString::number(entry.count);
-            case Kind::OwnRow:
-                return QStringLiteral("Kelvo");
-            case Kind::Item:
-                return TextLines::singleLine(entry.item.name);
-            case Kind::Caption:
-                return kCaption;
-            case Kind::Empty:
-                return QStringLiteral("No matching items.");
-            case Kind::Divider:
-                return QString();
-            }
-            return {};
-        case Qt::AccessibleDescriptionRole:
-            if (entry.kind == Kind::Item) {
-                return m_list->statusLine(entry.item);
-            }
-            return entry.kind == Kind::OwnRow ? QStringLiteral("Open at login") : QVariant();
-        default:
-            return {};
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        if (entry.kind == Kind::Item) {
+            return list.statusLine(entry.item);
         }
+        return entry.kind == Kind::OwnRow ? QStringLiteral("Open at login") : QVariant();
+    default:
+        return {};
     }
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
+}
 
-private:
-    AppsStartupList *m_list;
-};
+} // namespace
 
 class AppsStartupDelegate : public QStyledItemDelegate
 {
@@ -212,33 +165,15 @@ private:
             own ? AppsStartupList::ownControl(m_list->m_kelvoLogin)
                 : AppsStartupList::controlFor(entry.item);
         const bool reveal = !own && entry.item.path.has_value();
-        const RowLayout layout = layoutRow(row, reveal, control);
+        const AppsRows::RowLayout layout = layoutRow(row, reveal, control);
         AppsRows::paintIcon(
             p, layout.icon,
             AppsView::icon(own ? std::optional(QCoreApplication::applicationFilePath())
                                : entry.item.path));
 
-        const QFont nameFont = TextStyle::headline();
-        const QFont statusFont = TextStyle::body();
-        const QFontMetricsF nameMetrics(nameFont);
-        const QFontMetricsF statusMetrics(statusFont);
-        const qreal block = nameMetrics.height() + 4 + statusMetrics.height();
-        const qreal top = layout.text.center().y() - block / 2;
-        const qreal width = layout.text.width();
-        const QString name = own ? QStringLiteral("Kelvo") : TextLines::singleLine(entry.item.name);
-        const QString status = own ? QStringLiteral("Open at login")
-                                   : TextLines::singleLine(m_list->statusLine(entry.item));
-        p.setFont(nameFont);
-        p.setPen(palette.ink);
-        p.drawText(QRectF(layout.text.left(), top, width, nameMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   nameMetrics.elidedText(name, Qt::ElideRight, width));
-        p.setFont(statusFont);
-        p.setPen(palette.secondaryInk);
-        p.drawText(QRectF(layout.text.left(), top + nameMetrics.height() + 4, width,
-                          statusMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   statusMetrics.elidedText(status, Qt::ElideRight, width));
+        AppsRows::paintNameBlock(p, layout.text, own ? QStringLiteral("Kelvo") : entry.item.name,
+                                 own ? QStringLiteral("Open at login")
+                                     : TextLines::singleLine(m_list->statusLine(entry.item)));
 
         const bool pressed = m_list->m_pressed.row == index;
         if (reveal) {
@@ -246,7 +181,7 @@ private:
             if (pressed && m_list->m_pressed.part == AppsStartupList::Part::Reveal) {
                 p.setOpacity(0.6);
             }
-            Symbols::paint(p, layout.reveal, QStringLiteral("folder"), palette.ink, 13);
+            Symbols::paint(p, layout.secondary, QStringLiteral("folder"), palette.ink, 13);
             p.restore();
         }
         const bool down = pressed && m_list->m_pressed.part == AppsStartupList::Part::Control;
@@ -256,14 +191,14 @@ private:
             if (!enabled) {
                 p.setOpacity(0.45);
             }
-            KelvoSwitch::paintTrack(p, layout.control, m_list->switchOn(entry), down,
+            KelvoSwitch::paintTrack(p, layout.trailing, m_list->switchOn(entry), down,
                                     palette.dark());
             p.restore();
         } else if (control != AppsStartupList::Control::None) {
             BorderedButton::State state;
             state.enabled = enabled;
             state.down = down;
-            BorderedButton::paint(p, layout.control, AppsStartupList::controlTitle(control),
+            BorderedButton::paint(p, layout.trailing, AppsStartupList::controlTitle(control),
                                   QString(), BorderedButton::Style::Bordered,
                                   BorderedButton::ControlSize::Regular, state);
         }
@@ -272,7 +207,11 @@ private:
     AppsStartupList *m_list;
 };
 
-AppsStartupList::AppsStartupList(QWidget *parent) : HoverListView(parent), m_model(new Model(this))
+AppsStartupList::AppsStartupList(QWidget *parent)
+    : HoverListView(parent),
+      m_model(new AppsRows::EntryModel(
+          this, [this] { return int(m_entries.size()); },
+          [this](int row, int role) { return entryText(*this, m_entries.at(row), role); }))
 {
     setObjectName(QStringLiteral("apps-startup-list"));
     setModel(m_model);
@@ -409,8 +348,8 @@ QRect AppsStartupList::partRect(int index, Part part) const
     const QRectF row(visual.x(), visual.y(), visual.width(), visual.height() - kRowSpacing);
     const bool own = entry.kind == Kind::OwnRow;
     const Control control = own ? ownControl(m_kelvoLogin) : controlFor(entry.item);
-    const RowLayout layout = layoutRow(row, !own && entry.item.path.has_value(), control);
-    return (part == Part::Reveal ? layout.reveal : layout.control).toAlignedRect();
+    const AppsRows::RowLayout layout = layoutRow(row, !own && entry.item.path.has_value(), control);
+    return (part == Part::Reveal ? layout.secondary : layout.trailing).toAlignedRect();
 }
 
 AppsStartupList::Hit AppsStartupList::hitAt(const QPoint &pos) const

@@ -8,6 +8,10 @@
 
 namespace kelvo {
 
+namespace AppsRows {
+class EntryModel;
+}
+
 // The startup pane's list: section titles, Kelvo's own login row, the item rows (62 points:
 // icon, name over status line, the reveal button, then a switch or a button), dividers, the
 // helpers' caption and the empty text. One delegate paints every entry and its controls, so a
@@ -82,8 +86,7 @@ private:
     Hit hitAt(const QPoint &pos) const;
     void activate(const Entry &entry, Part part);
 
-    class Model;
-    Model *m_model;
+    AppsRows::EntryModel *m_model;
     QList<Entry> m_entries;
     QList<StartupItem> m_all;
     bool m_busy = false;

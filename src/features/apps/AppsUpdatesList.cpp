@@ -14,7 +14,6 @@
 #include "features/apps/AppsRows.h"
 #include "features/apps/AppsView.h"
 
-#include <QAbstractListModel>
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,8 +31,6 @@ using Trailing = AppsUpdatesList::Trailing;
 
 namespace {
 
-constexpr qreal kPadding = 14;
-constexpr qreal kIcon = 34;
 const QString kUpdateSymbol = QStringLiteral("arrow.down.circle");
 
 using Small = BorderedButton::ControlSize;
@@ -58,32 +55,9 @@ QSizeF trailingSize(Trailing trailing)
     return {};
 }
 
-struct RowLayout
-{
-    QRectF icon, text, ignore, trailing;
-};
-
-RowLayout layoutRow(const QRectF &row, const QSizeF &trailing, const QSizeF &ignore)
-{
-    RowLayout layout;
-    const QRectF inner = row.adjusted(kPadding, 0, -kPadding, 0);
-    const qreal middle = inner.center().y();
-    layout.icon = QRectF(inner.left(), middle - kIcon / 2, kIcon, kIcon);
-    qreal right = inner.right();
-    if (!trailing.isEmpty()) {
-        layout.trailing = QRectF(right - trailing.width(), middle - trailing.height() / 2,
-                                 trailing.width(), trailing.height());
-        right = layout.trailing.left() - kPadding;
-    }
-    if (!ignore.isEmpty()) {
-        layout.ignore = QRectF(right - ignore.width(), middle - ignore.height() / 2, ignore.width(),
-                               ignore.height());
-        right = layout.ignore.left() - kPadding;
-    }
-    const qreal x = layout.icon.right() + kPadding;
-    layout.text = QRectF(x, inner.top(), std::max<qreal>(0, right - x), inner.height());
-    return layout;
-}
+// An update row's secondary control is its "Ignore updates" or "Restore" button.
+using AppsRows::layoutRow;
+using RowLayout = AppsRows::RowLayout;
 
 QSizeF ignoreSize(const QString &title)
 {
@@ -138,47 +112,26 @@ public:
     LinearProgressBar *bar;
 };
 
-} // namespace
-
-class AppsUpdatesList::Model : public QAbstractListModel
+// A row's text for the screen reader and the display role.
+QVariant entryText(const Entry &entry, int role)
 {
-public:
-    explicit Model(AppsUpdatesList *list) : QAbstractListModel(list), m_list(list) {}
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_list->m_entries.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_list->m_entries.size()) {
-            return {};
-        }
-        const Entry &entry = m_list->m_entries.at(index.row());
-        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
-            return {};
-        }
-        switch (entry.kind) {
-        case Kind::Update:
-            return TextLines::singleLine(UpdateChecker::label(entry.update));
-        case Kind::Installed:
-            return TextLines::singleLine(entry.app.name);
-        case Kind::Title:
-            return entry.text + QLatin1Char(' ') + QString::number(entry.count);
-        case Kind::Empty:
-            return entry.text;
-        }
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
     }
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
+    switch (entry.kind) {
+    case Kind::Update:
+        return TextLines::singleLine(UpdateChecker::label(entry.update));
+    case Kind::Installed:
+        return TextLines::singleLine(entry.app.name);
+    case Kind::Title:
+        return entry.text + QLatin1Char(' ') + QString::number(entry.count);
+    case Kind::Empty:
+        return entry.text;
     }
+    return {};
+}
 
-private:
-    AppsUpdatesList *m_list;
-};
+} // namespace
 
 class AppsUpdatesDelegate : public QStyledItemDelegate
 {
@@ -219,7 +172,7 @@ public:
             paintUpdate(*painter, box, index.row(), entry, palette);
             break;
         case Kind::Installed:
-            paintInstalled(*painter, box, index.row(), entry, palette);
+            paintInstalled(*painter, box, index.row(), entry);
             break;
         case Kind::Title:
             AppsRows::paintSectionTitle(*painter, box, entry.text, entry.count);
@@ -240,24 +193,6 @@ private:
         return m_list->m_pressed.row == row && m_list->m_pressed.part == part;
     }
 
-    void paintNameBlock(QPainter &p, const QRectF &text, const QString &name,
-                        const std::function<void(const QRectF &)> &secondLine,
-                        const KelvoThemePalette &palette) const
-    {
-        const QFontMetricsF nameMetrics(TextStyle::headline());
-        const QFontMetricsF lineMetrics(TextStyle::body());
-        const qreal block = nameMetrics.height() + 4 + lineMetrics.height();
-        const qreal top = text.center().y() - block / 2;
-        p.setFont(TextStyle::headline());
-        p.setPen(palette.ink);
-        p.drawText(
-            QRectF(text.left(), top, text.width(), nameMetrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            nameMetrics.elidedText(TextLines::singleLine(name), Qt::ElideRight, text.width()));
-        secondLine(QRectF(text.left(), top + nameMetrics.height() + 4, text.width(),
-                          lineMetrics.height()));
-    }
-
     void paintUpdate(QPainter &p, const QRectF &row, int index, const Entry &entry,
                      const KelvoThemePalette &palette) const
     {
@@ -269,9 +204,8 @@ private:
         const QString ignore = m_list->ignoreTitle();
         const RowLayout layout = layoutRow(row, trailingSize(trailing), ignoreSize(ignore));
         AppsRows::paintIcon(p, layout.icon, AppsView::icon(item.appPath));
-        paintNameBlock(
-            p, layout.text, UpdateChecker::label(item),
-            [&](const QRectF &line) {
+        AppsRows::paintNameBlock(
+            p, layout.text, UpdateChecker::label(item), [&](const QRectF &line) {
                 // version → latest · label, 6 points apart.
                 qreal x = line.left();
                 const auto piece = [&](const QString &text, const QFont &font,
@@ -296,14 +230,13 @@ private:
                 if (!label.isEmpty()) {
                     piece(label, TextStyle::body(), palette.secondaryInk);
                 }
-            },
-            palette);
+            });
 
         BorderedButton::State ignoreState;
         ignoreState.enabled = !m_list->m_context.busy;
         ignoreState.down = down(index, AppsUpdatesList::Part::Ignore);
-        BorderedButton::paint(p, layout.ignore, ignore, QString(), Bordered::Bordered, Small::Small,
-                              ignoreState);
+        BorderedButton::paint(p, layout.secondary, ignore, QString(), Bordered::Bordered,
+                              Small::Small, ignoreState);
         const bool trailingDown = down(index, AppsUpdatesList::Part::Trailing);
         switch (trailing) {
         case Trailing::Pinned:
@@ -329,24 +262,13 @@ private:
         }
     }
 
-    void paintInstalled(QPainter &p, const QRectF &row, int index, const Entry &entry,
-                        const KelvoThemePalette &palette) const
+    void paintInstalled(QPainter &p, const QRectF &row, int index, const Entry &entry) const
     {
         const InstalledUpdates::App &app = entry.app;
         const RowLayout layout = layoutRow(row, openSize(), {});
         AppsRows::paintIcon(p, layout.icon, AppsView::icon(app.path));
-        paintNameBlock(
-            p, layout.text, app.name,
-            [&](const QRectF &line) {
-                const QFontMetricsF fm(TextStyle::body());
-                p.setFont(TextStyle::body());
-                p.setPen(palette.secondaryInk);
-                p.drawText(
-                    line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    fm.elidedText(TextLines::singleLine(app.version) + AppsView::installedMark(app),
-                                  Qt::ElideRight, line.width()));
-            },
-            palette);
+        AppsRows::paintNameBlock(p, layout.text, app.name,
+                                 TextLines::singleLine(app.version) + AppsView::installedMark(app));
         BorderedButton::State state;
         state.down = down(index, AppsUpdatesList::Part::Trailing);
         BorderedButton::paint(p, layout.trailing, QStringLiteral("Open"), QString(),
@@ -356,7 +278,11 @@ private:
     AppsUpdatesList *m_list;
 };
 
-AppsUpdatesList::AppsUpdatesList(QWidget *parent) : HoverListView(parent), m_model(new Model(this))
+AppsUpdatesList::AppsUpdatesList(QWidget *parent)
+    : HoverListView(parent),
+      m_model(new AppsRows::EntryModel(
+          this, [this] { return int(m_entries.size()); },
+          [this](int row, int role) { return entryText(m_entries.at(row), role); }))
 {
     setObjectName(QStringLiteral("apps-updates-list"));
     setModel(m_model);
@@ -442,7 +368,7 @@ QRect AppsUpdatesList::partRect(int index, Part part) const
     }
     const RowLayout layout =
         layoutRow(row, trailingSize(trailingFor(entry.update)), ignoreSize(ignoreTitle()));
-    return (part == Part::Ignore ? layout.ignore : layout.trailing).toAlignedRect();
+    return (part == Part::Ignore ? layout.secondary : layout.trailing).toAlignedRect();
 }
 
 bool AppsUpdatesList::partEnabled(const Entry &entry, Part part) const

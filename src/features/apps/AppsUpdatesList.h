@@ -8,6 +8,10 @@
 
 namespace kelvo {
 
+namespace AppsRows {
+class EntryModel;
+}
+
 // The updates pane's list: one 64-point row per update (icon, name, version → latest, the
 // Homebrew label, "Ignore updates" or "Restore", then the trailing control), the empty text,
 // and the "Installed apps" section with a 62-point row per app ("Open"). One delegate paints it
@@ -84,8 +88,7 @@ private:
     bool partEnabled(const Entry &entry, Part part) const;
     void placeProgress();
 
-    class Model;
-    Model *m_model;
+    AppsRows::EntryModel *m_model;
     QList<Entry> m_entries;
     Context m_context;
     Hit m_pressed;
