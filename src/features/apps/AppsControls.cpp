@@ -27,6 +27,15 @@ void followTheme(QWidget *widget)
                      qOverload<>(&QWidget::update));
 }
 
+// A toolbar button: the pointing hand, tab focus, its own size, repainted with the theme.
+void toolbarButton(QAbstractButton *button)
+{
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followTheme(button);
+}
+
 void dimWhenDisabled(QPainter &p, const QAbstractButton &button)
 {
     if (!button.isEnabled()) {
@@ -70,10 +79,7 @@ AppsPanePill::AppsPanePill(const QString &title, QWidget *parent) : QAbstractBut
 {
     setText(title);
     setAccessibleName(title);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    followTheme(this);
+    toolbarButton(this);
 }
 
 void AppsPanePill::setSelected(bool selected)
@@ -135,10 +141,7 @@ void AppsPanePill::paintEvent(QPaintEvent *)
 AppsCircleButton::AppsCircleButton(const QString &symbol, QWidget *parent)
     : QAbstractButton(parent), m_symbol(symbol)
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    followTheme(this);
+    toolbarButton(this);
 }
 
 void AppsCircleButton::paintEvent(QPaintEvent *)
@@ -159,10 +162,7 @@ AppsTextButton::AppsTextButton(const QString &title, QWidget *parent) : QAbstrac
 {
     setText(title);
     setAccessibleName(title);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    followTheme(this);
+    toolbarButton(this);
 }
 
 void AppsTextButton::setBold(bool bold)
@@ -286,10 +286,7 @@ AppsPicker::AppsPicker(const QString &label, const QStringList &options, QWidget
       m_value(options.isEmpty() ? QString() : options.first())
 {
     setAccessibleName(label);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    followTheme(this);
+    toolbarButton(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         QMenu *menu = buildMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
