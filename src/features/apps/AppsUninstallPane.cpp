@@ -7,6 +7,7 @@
 #include "design/BorderedButton.h"
 #include "design/Fonts.h"
 #include "design/KelvoFrostPanelBackground.h"
+#include "design/Layouts.h"
 #include "design/PlainToolTip.h"
 #include "design/ScreenScroll.h"
 #include "design/Shapes.h"
@@ -29,17 +30,10 @@
 
 namespace kelvo {
 
+using Layouts::column;
 using Shapes::withOpacity;
 
 namespace {
-
-QVBoxLayout *column(QWidget *owner, int spacing, int margin = 0)
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // One Deselect entry: the app's name, then "xmark.circle" at the far end; the whole row
 // takes the click.

@@ -5,6 +5,7 @@
 #include "design/BorderedButton.h"
 #include "design/EmptyEngineCard.h"
 #include "design/KelvoFrostPanelBackground.h"
+#include "design/Layouts.h"
 #include "design/LinearProgressBar.h"
 #include "design/Shapes.h"
 #include "design/Symbols.h"
@@ -28,23 +29,11 @@
 #include <QTimer>
 
 namespace kelvo {
+
+using Layouts::column;
+using Layouts::row;
+
 namespace {
-
-QVBoxLayout *column(QWidget *owner, int spacing, int margin = 0)
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout *row(int spacing)
-{
-    auto *layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QColor withInkOpacity(const KelvoThemePalette &palette, qreal opacity)
 {

@@ -8,6 +8,7 @@
 #include "design/InlineProgressBanner.h"
 #include "design/KelvoFrostPanelBackground.h"
 #include "design/KelvoGlassCard.h"
+#include "design/Layouts.h"
 #include "design/LinearProgressBar.h"
 #include "design/PaintCache.h"
 #include "design/PrimaryKelvoButton.h"
@@ -40,6 +41,9 @@
 #include <cmath>
 
 namespace kelvo {
+
+using Layouts::column;
+
 namespace {
 
 constexpr int kRootSpacing = 14;
@@ -122,14 +126,6 @@ QWidget *frosted(QWidget *content, int padding, QWidget *parent = nullptr)
     layout->addWidget(content);
     kelvoFrostPanel(panel);
     return panel;
-}
-
-QVBoxLayout *column(QWidget *owner, int spacing)
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 } // namespace

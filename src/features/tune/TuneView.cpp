@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/InlineProgressBanner.h"
 #include "design/KelvoFrostPanelBackground.h"
+#include "design/Layouts.h"
 #include "design/PrimaryKelvoButton.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
@@ -30,20 +31,15 @@
 #include <cmath>
 
 namespace kelvo {
+
+using Layouts::column;
+
 namespace {
 
 constexpr int kRootSpacing = 14;
 constexpr int kRowSpacing = 6;
 constexpr int kRowPadding = 14;
 constexpr int kReportInset = 8;
-
-QVBoxLayout *column(QWidget *owner, int spacing)
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 ThemedLabel::ColorRole fixed(QColor color)
 {
