@@ -7,7 +7,8 @@
 
 namespace kelvo::pools {
 
-// Child-process runs and other long blocking work; large, so long runs never queue behind each other.
+// Child-process runs and other long blocking work; large, so long runs never queue behind each
+// other.
 QThreadPool *userInitiated();
 // File scans and other background reads.
 QThreadPool *utility();
@@ -35,6 +36,17 @@ void whenFinished(QObject *owner, const QFuture<T> &future, Done done)
 template <typename T> bool succeeded(const QFuture<T> &future)
 {
     return !future.isCanceled() && future.resultCount() > 0;
+}
+
+// The future's value once it has finished, or `fallback` when it failed or was cancelled.
+template <typename T> T resultOr(QFuture<T> future, T fallback)
+{
+    try {
+        future.waitForFinished();
+    } catch (...) {
+        return fallback;
+    }
+    return succeeded(future) ? future.result() : fallback;
 }
 
 } // namespace kelvo

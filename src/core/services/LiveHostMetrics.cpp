@@ -16,17 +16,6 @@ namespace {
 
 constexpr double kMaxTemperature = 150;
 
-// The value of a finished future, or `fallback` when it failed or was cancelled.
-template <typename T> T resultOr(QFuture<T> future, T fallback)
-{
-    try {
-        future.waitForFinished();
-    } catch (...) {
-        return fallback;
-    }
-    return succeeded(future) ? future.result() : fallback;
-}
-
 bool plausibleTemperature(const std::optional<double> &degrees)
 {
     return degrees && *degrees > 0 && *degrees < kMaxTemperature;

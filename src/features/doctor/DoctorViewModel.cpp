@@ -58,16 +58,6 @@ QString number(const std::optional<double> &value, int decimals, const QString &
     return value ? fixedPoint(*value, decimals) + suffix : DoctorViewModel::kMissing;
 }
 
-template <typename T> T resultOr(QFuture<T> future, T fallback)
-{
-    try {
-        future.waitForFinished();
-    } catch (...) {
-        return fallback;
-    }
-    return succeeded(future) ? future.result() : fallback;
-}
-
 // Whether the finished run returned text rather than failing.
 std::optional<QString> output(QFuture<QString> run)
 {
