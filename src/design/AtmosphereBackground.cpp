@@ -34,7 +34,6 @@ AtmosphereBackground::AtmosphereBackground(KelvoRenderGate *gate, QWidget *paren
     connect(&m_settle, &QTimer::timeout, this, [this] {
         m_stale = {};
         m_still = {};
-        m_clouds = {};
         update();
     });
 
@@ -78,7 +77,6 @@ void AtmosphereBackground::setScene(const KelvoThemePalette &palette, WeatherThe
     m_still = {};
     m_stale = {};
     m_puffs.clear();
-    m_clouds = {};
     m_settle.stop();
     reschedule();
     update();
@@ -249,7 +247,6 @@ void AtmosphereBackground::resizeEvent(QResizeEvent *)
         m_stale = m_still;
     }
     m_still = {};
-    m_clouds = {};
     m_puffRects.clear();
     m_weatherRows = rect();
     if (!m_stale.isNull()) {
@@ -257,91 +254,35 @@ void AtmosphereBackground::resizeEvent(QResizeEvent *)
     }
 }
 
-const QImage &AtmosphereBackground::puffImage(const atmosphere::Shape &shape, const QRectF &bounds,
-                                              qreal dpr)
-{
-    // The puff without its place, drawn once per scene into an image.
-    const QTransform form =
-        shape.transform * QTransform::fromTranslate(-shape.transform.dx(), -shape.transform.dy());
-    if (m_puffs.size() <= shape.index) {
-        m_puffs.resize(shape.index + 1);
-    }
-    QImage &puff = m_puffs[shape.index];
-    if (puff.isNull() || puff.devicePixelRatio() != dpr) {
-        puff = QImage((bounds.size() * dpr).toSize() + QSize(1, 1),
-                      QImage::Format_ARGB32_Premultiplied);
-        puff.setDevicePixelRatio(dpr);
-        puff.fill(Qt::transparent);
-        QPainter painter(&puff);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-bounds.topLeft());
-        painter.setTransform(form, true);
-        painter.fillPath(shape.path, shape.paint.brush());
-    }
-    return puff;
-}
-
-qsizetype AtmosphereBackground::leadingPuffs(const atmosphere::Scene &weather)
-{
-    const auto first = std::find_if(weather.begin(), weather.end(), [](const auto &shape) {
-        return shape.role != atmosphere::Role::Cloud || shape.index < 0;
-    });
-    return first - weather.begin();
-}
-
-void AtmosphereBackground::updateClouds(const atmosphere::Scene &weather, qsizetype puffs,
-                                        qreal dpr)
-{
-    QList<PuffPlace> places;
-    for (qsizetype i = 0; i < puffs; ++i) {
-        places.append(puffPlace(weather[i], dpr));
-    }
-    QRegion redraw;
-    if (m_clouds.isNull() || m_clouds.size() != m_still.size() ||
-        m_clouds.devicePixelRatio() != dpr || m_cloudPlaces.size() != puffs) {
-        m_clouds = QPixmap(m_still.size());
-        m_clouds.setDevicePixelRatio(dpr);
-        redraw = rect();
-    } else {
-        for (qsizetype i = 0; i < puffs; ++i) {
-            if (places[i].at != m_cloudPlaces[i]) {
-                redraw += places[i].covered;
-                redraw += m_cloudRects[i];
-            }
-        }
-    }
-    m_cloudPlaces.clear();
-    m_cloudRects.clear();
-    for (const PuffPlace &place : places) {
-        m_cloudPlaces.append(place.at);
-        m_cloudRects.append(place.covered);
-    }
-    if (redraw.isEmpty()) {
-        return;
-    }
-    QPainter layer(&m_clouds);
-    for (const QRect &area : redraw &rect()) {
-        layer.setClipRect(area);
-        layer.drawPixmap(0, 0, m_still);
-        for (qsizetype i = 0; i < puffs; ++i) {
-            if (places[i].covered.intersects(area)) {
-                layer.drawImage(places[i].at, puffImage(weather[i], places[i].bounds, dpr));
-            }
-        }
-    }
-}
-
-void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &weather,
-                                        qsizetype from)
+void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &weather)
 {
     using atmosphere::Role;
     const qreal dpr = devicePixelRatioF();
     atmosphere::Scene rest;
-    for (qsizetype i = from; i < weather.size(); ++i) {
-        const atmosphere::Shape &shape = weather[i];
+    for (const atmosphere::Shape &shape : weather) {
         if (shape.role == Role::Cloud && shape.index >= 0) {
+            // The puff without its place, drawn once per scene into an image.
             const PuffPlace place = puffPlace(shape, dpr);
-            p.drawImage(place.at, puffImage(shape, place.bounds, dpr));
+            const QRectF &bounds = place.bounds;
+            const QTransform form =
+                shape.transform *
+                QTransform::fromTranslate(-shape.transform.dx(), -shape.transform.dy());
+            if (m_puffs.size() <= shape.index) {
+                m_puffs.resize(shape.index + 1);
+            }
+            QImage &puff = m_puffs[shape.index];
+            if (puff.isNull() || puff.devicePixelRatio() != dpr) {
+                puff = QImage((bounds.size() * dpr).toSize() + QSize(1, 1),
+                              QImage::Format_ARGB32_Premultiplied);
+                puff.setDevicePixelRatio(dpr);
+                puff.fill(Qt::transparent);
+                QPainter painter(&puff);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(-bounds.topLeft());
+                painter.setTransform(form, true);
+                painter.fillPath(shape.path, shape.paint.brush());
+            }
+            p.drawImage(place.at, puff);
         } else if (shape.role == Role::StormStreaks) {
             // One cosmetic pen for all streaks: plain lines, not a stroked outline.
             QList<QLineF> lines;
@@ -384,12 +325,9 @@ void AtmosphereBackground::paintEvent(QPaintEvent *event)
             atmosphere::paint(still, atmosphere::sky(m_palette, size));
             atmosphere::paint(still, atmosphere::stillScene(m_palette, m_weather, m_isDay, size));
         }
-        const atmosphere::Scene &weather = weatherScene();
-        const qsizetype puffs = leadingPuffs(weather);
-        updateClouds(weather, puffs, dpr);
-        Shapes::perDirtyRect(p, event->region(), [&] { p.drawPixmap(0, 0, m_clouds); });
-        paintWeather(p, weather, puffs);
+        Shapes::perDirtyRect(p, event->region(), [&] { p.drawPixmap(0, 0, m_still); });
     }
+    paintWeather(p, weatherScene());
     if (!m_fadingOut.isNull()) {
         p.setOpacity(m_fade.currentValue().toDouble());
         p.drawPixmap(0, 0, m_fadingOut);

@@ -67,13 +67,7 @@ private:
     int wantedIntervalMs() const;
     void tick();
     bool reduced() const;
-    // Paints the weather shapes from `from` on (the ones before are on the cloud layer).
-    void paintWeather(QPainter &painter, const atmosphere::Scene &weather, qsizetype from = 0);
-    // The puffs the weather starts with: drawn on the cloud layer, below everything else.
-    static qsizetype leadingPuffs(const atmosphere::Scene &weather);
-    // Brings the cloud layer to the puffs' places now, redrawing only where one moved.
-    void updateClouds(const atmosphere::Scene &weather, qsizetype puffs, qreal dpr);
-    const QImage &puffImage(const atmosphere::Shape &puff, const QRectF &bounds, qreal dpr);
+    void paintWeather(QPainter &painter, const atmosphere::Scene &weather);
     // The weather layer at the frame time, made once per frame for its region and its paint.
     const atmosphere::Scene &weatherScene();
     // Where a cloud puff's picture goes: its bounds without its place, and its place on a
@@ -111,11 +105,6 @@ private:
     QSize m_sceneSize;
     // Each cloud puff of the scene drawn once; only its place changes from frame to frame.
     QList<QImage> m_puffs;
-    // The still layer with the leading puffs on it: most frames copy it whole and draw only
-    // rain, snow, leaves or streaks over it; where a puff moved by a pixel it is redrawn.
-    QPixmap m_clouds;
-    QList<QPointF> m_cloudPlaces; // each puff's place on it
-    QList<QRect> m_cloudRects;    // and what it covers
 };
 
 } // namespace kelvo

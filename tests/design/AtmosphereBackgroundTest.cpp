@@ -231,7 +231,7 @@ std::pair<int, double> difference(const QImage &a, const QImage &b)
 
 } // namespace
 
-TEST_F(Backdrop, CachedFrameEqualsTheUncachedOneBeforeAndAfterAResizeAndAMove)
+TEST_F(Backdrop, CachedFrameEqualsTheUncachedOneBeforeAndAfterAResize)
 {
     for (const WeatherTheme w : WeatherThemes::allCases) {
         for (const bool day : {true, false}) {
@@ -248,16 +248,6 @@ TEST_F(Backdrop, CachedFrameEqualsTheUncachedOneBeforeAndAfterAResizeAndAMove)
                 EXPECT_LE(largest, 8) << size.width();
                 EXPECT_LT(mean, 0.25) << size.width();
             }
-            // Puffs moved since the frames on screen: their layer is redrawn where they were
-            // and where they are.
-            const double before = view->frameTime();
-            now = now.addSecs(60);
-            ASSERT_TRUE(test::waitUntil([&] { return view->frameTime() > before; }, 3000));
-            QTest::qWait(200);
-            const auto [largest, mean] =
-                difference(view->grab().toImage(), uncachedFrame(*view, palette));
-            EXPECT_LE(largest, 8) << "moved";
-            EXPECT_LT(mean, 0.25) << "moved";
         }
     }
 }
