@@ -8,6 +8,7 @@
 #include "state/AppState.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 
@@ -63,7 +64,17 @@ QRectF PulseGraphPicker::buttonRect() const
 void PulseGraphPicker::paintEvent(QPaintEvent *)
 {
     const KelvoThemePalette palette = ThemeContext::shared().palette();
-    QPainter p(this);
+    const MetricGraphStyle style = m_state.graphStyle();
+    QPainter target(this);
+    m_picture.paint(target, *this,
+                    qHashMulti(0, palette.ink.rgba(), palette.accent.rgba(), isDown(), hasFocus(),
+                               style.symbol(), title(style)),
+                    [&](QPainter &p) { draw(p, palette, style); });
+}
+
+void PulseGraphPicker::draw(QPainter &p, const KelvoThemePalette &palette,
+                            MetricGraphStyle style) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QFont font = pickerFont();
     p.setFont(font);
@@ -81,7 +92,6 @@ void PulseGraphPicker::paintEvent(QPaintEvent *)
         p.strokePath(bezel, QPen(palette.accent, 1.5));
     }
 
-    const MetricGraphStyle style = m_state.graphStyle();
     const QRectF inner = box.adjusted(kPadding, 0, -kPadding, 0);
     const qreal symbol = Symbols::width(style.symbol(), kFontSize);
     Symbols::paint(p, QRectF(inner.left(), inner.top(), symbol, inner.height()), style.symbol(),

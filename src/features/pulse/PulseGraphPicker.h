@@ -1,15 +1,18 @@
 #pragma once
 
 #include "core/models/MetricGraphStyle.h"
+#include "design/PaintCache.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 
 class QMenu;
+class QPainter;
 
 namespace kelvo {
 
 class AppState;
+struct KelvoThemePalette;
 
 // The header's "Graphs" picker, 170 wide: its label, then a pop-up button showing the chosen
 // style with its symbol. The menu lists every style in order and writes the app's one graph
@@ -35,11 +38,13 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void draw(QPainter &painter, const KelvoThemePalette &palette, MetricGraphStyle style) const;
     void openMenu();
     QRectF buttonRect() const;
 
     AppState &m_state;
     QPointer<QMenu> m_menu;
+    PaintCache m_picture; // the backdrop behind repaints it far more often than it changes
 };
 
 } // namespace kelvo

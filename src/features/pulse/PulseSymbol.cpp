@@ -4,6 +4,7 @@
 #include "design/ThemeContext.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
@@ -37,9 +38,13 @@ QSize PulseSymbol::sizeHint() const
 
 void PulseSymbol::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    Symbols::paint(p, QRectF(rect()), m_name, color(), m_pointSize);
+    const QColor ink = color();
+    QPainter target(this);
+    m_picture.paint(target, *this, qHashMulti(0, m_name, m_pointSize, ink.rgba()),
+                    [&](QPainter &p) {
+                        p.setRenderHint(QPainter::Antialiasing);
+                        Symbols::paint(p, QRectF(rect()), m_name, ink, m_pointSize);
+                    });
 }
 
 } // namespace kelvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaintCache.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -31,6 +33,7 @@ private:
     QString m_name;
     qreal m_pointSize;
     ColorRole m_role;
+    PaintCache m_picture; // the backdrop behind repaints it far more often than it changes
 };
 
 } // namespace kelvo
