@@ -8,16 +8,13 @@
 
 #include <cmath>
 
-#include "support/FakeTree.h"
 #include "support/FuzzInput.h"
+#include "support/KernelTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace kelvo;
-    static fuzz::FakeTree tree;
-    tree.write(data, size);
-    KernelFiles::setRootsForTesting(tree.root() + QStringLiteral("/proc"),
-                                    tree.root() + QStringLiteral("/sys"));
+    fuzz::writeKernelTree(data, size);
 
     const HardwareSensors sensors = HardwareSensors::temperatures();
     KELVO_FUZZ_CHECK(!sensors.cpu || std::isfinite(*sensors.cpu));

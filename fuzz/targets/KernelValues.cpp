@@ -5,16 +5,13 @@
 #include "features/doctor/DoctorViewModel.h"
 #include "platform/KernelFiles.h"
 
-#include "support/FakeTree.h"
 #include "support/FuzzInput.h"
+#include "support/KernelTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace kelvo;
-    static fuzz::FakeTree tree;
-    tree.write(data, size);
-    KernelFiles::setRootsForTesting(tree.root() + QStringLiteral("/proc"),
-                                    tree.root() + QStringLiteral("/sys"));
+    fuzz::writeKernelTree(data, size);
 
     for (const char *name : {"machdep.cpu.brand_string", "hw.model", "sysctl.proc_translated"}) {
         const std::optional<QByteArray> value = KernelValues::byName(QString::fromLatin1(name));

@@ -4,16 +4,13 @@
 #include "platform/KernelFiles.h"
 #include "platform/ProcessInfo.h"
 
-#include "support/FakeTree.h"
 #include "support/FuzzInput.h"
+#include "support/KernelTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace kelvo;
-    static fuzz::FakeTree tree;
-    tree.write(data, size);
-    KernelFiles::setRootsForTesting(tree.root() + QStringLiteral("/proc"),
-                                    tree.root() + QStringLiteral("/sys"));
+    fuzz::writeKernelTree(data, size);
     for (const qint64 pid : {1, 42, 4321}) {
         const std::optional<ProcessInfo::Record> record = ProcessInfo::read(pid);
         const std::optional<QByteArray> stat =

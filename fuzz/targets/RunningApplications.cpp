@@ -7,16 +7,13 @@
 #include <QDir>
 #include <QFile>
 
-#include "support/FakeTree.h"
 #include "support/FuzzInput.h"
+#include "support/KernelTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace kelvo;
-    static fuzz::FakeTree tree;
-    tree.write(data, size);
-    const QString proc = tree.root() + QStringLiteral("/proc");
-    KernelFiles::setRootsForTesting(proc, tree.root() + QStringLiteral("/sys"));
+    const QString proc = fuzz::writeKernelTree(data, size) + QStringLiteral("/proc");
 
     const QString bundle = QStringLiteral("/Applications/Fuzz.app");
     bool inside = false;

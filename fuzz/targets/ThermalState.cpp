@@ -3,16 +3,13 @@
 #include "platform/ThermalState.h"
 #include "platform/KernelFiles.h"
 
-#include "support/FakeTree.h"
 #include "support/FuzzInput.h"
+#include "support/KernelTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace kelvo;
-    static fuzz::FakeTree tree;
-    tree.write(data, size);
-    KernelFiles::setRootsForTesting(tree.root() + QStringLiteral("/proc"),
-                                    tree.root() + QStringLiteral("/sys"));
+    fuzz::writeKernelTree(data, size);
     const ThermalState::Level level = ThermalState::current();
     KELVO_FUZZ_CHECK(level >= ThermalState::Unknown && level <= ThermalState::Critical);
     return 0;

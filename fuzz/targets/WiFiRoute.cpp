@@ -7,16 +7,13 @@
 #include "platform/KernelFiles.h"
 #include "platform/WirelessInterface.h"
 
-#include "support/FakeTree.h"
 #include "support/FuzzInput.h"
+#include "support/KernelTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace kelvo;
-    static fuzz::FakeTree tree;
-    tree.write(data, size);
-    KernelFiles::setRootsForTesting(tree.root() + QStringLiteral("/proc"),
-                                    tree.root() + QStringLiteral("/sys"));
+    fuzz::writeKernelTree(data, size);
     const std::optional<WiFiLowLatencyController::Route> route = WiFiLowLatencyController::route();
     if (route) {
         KELVO_FUZZ_CHECK(WirelessInterface::first() == route->interface);
