@@ -59,7 +59,7 @@ public:
     static constexpr qreal kShadowOffset = 4;
 
     explicit LandingButtonFrame(PrimaryKelvoButton *button, QWidget *parent = nullptr)
-        : QWidget(parent), m_button(button)
+        : QWidget(parent)
     {
         const int room = int(std::ceil(Shapes::shadowMargin(kShadowBlur)));
         m_room = QMargins(room, room, room, room + int(kShadowOffset));
@@ -108,7 +108,6 @@ private:
                      QPen(Shapes::withOpacity(Qt::white, 0.48), 0.8));
     }
 
-    PrimaryKelvoButton *m_button;
     QMargins m_room;
     PaintCache m_picture;
     QImage m_shadow;
