@@ -11,6 +11,7 @@
 #include "core/services/WiFiLowLatencyController.h"
 #include "design/AboutKelvoSheet.h"
 #include "design/AtmosphereBackground.h"
+#include "design/LayerCacheEffect.h"
 #include "design/CleanScreenController.h"
 #include "design/DiskPermissionAction.h"
 #include "design/KelvoLogoMenu.h"
@@ -167,6 +168,11 @@ ContentView::ContentView(Services services, QWidget *parent)
 
     m_backdrop->lower();
     m_fade->stackUnder(header);
+    // The layers over the backdrop keep their pictures between its frames.
+    for (QWidget *layer : {header, static_cast<QWidget *>(m_releaseBanner), m_locationSlot,
+                           diskSlot, static_cast<QWidget *>(m_screenScroll)}) {
+        new LayerCacheEffect(layer);
+    }
 
     connect(&m_state, &AppState::selectedTabChanged, this,
             [this](AppState::Tab tab) { buildScreenFor(tab); });

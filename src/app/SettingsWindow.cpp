@@ -1,6 +1,7 @@
 #include "app/SettingsWindow.h"
 
 #include "design/AtmosphereBackground.h"
+#include "design/LayerCacheEffect.h"
 #include "features/settings/SettingsScreen.h"
 #include "state/AppState.h"
 
@@ -21,6 +22,8 @@ SettingsWindow::SettingsWindow(AppState &state) : QWidget(nullptr), m_state(stat
     m_screen = SettingsScreen::build(state, this);
     column->addWidget(m_screen);
     m_backdrop->lower();
+    // The screen keeps its picture between the backdrop's frames.
+    new LayerCacheEffect(m_screen);
 
     connect(&state, &AppState::sceneChanged, this, &SettingsWindow::applyScene);
     applyScene();

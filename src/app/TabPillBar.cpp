@@ -7,6 +7,7 @@
 #include "design/ThemeContext.h"
 #include "platform/Accessibility.h"
 
+#include <QPaintEvent>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFocusEvent>
@@ -100,7 +101,7 @@ QSize TabPill::sizeHint() const
             int(std::ceil(metrics.height())) + 2 * kPaddingY};
 }
 
-void TabPill::paintEvent(QPaintEvent *)
+void TabPill::paintEvent(QPaintEvent *event)
 {
     const QFont font = labelFont();
     const QColor ink = textColor();
@@ -120,7 +121,7 @@ void TabPill::paintEvent(QPaintEvent *)
                             p.setBrush(Qt::NoBrush);
                             p.drawPath(Shapes::capsule(insetHalf(rect(), 1.5)));
                         }
-                    });
+                    }, event->region());
 }
 
 void TabPill::focusInEvent(QFocusEvent *event)
@@ -299,7 +300,7 @@ void TabPillBar::relayout()
     }
 }
 
-void TabPillBar::paintEvent(QPaintEvent *)
+void TabPillBar::paintEvent(QPaintEvent *event)
 {
     const KelvoThemePalette palette = ThemeContext::shared().palette();
     const bool solid = KelvoFrostPanelBackground::solid();
@@ -331,7 +332,7 @@ void TabPillBar::paintEvent(QPaintEvent *)
             c.setPen(QPen(palette.frostEdge, kBorderWidth));
             c.setBrush(Qt::NoBrush);
             c.drawPath(Shapes::capsule(insetHalf(capsuleRect, kBorderWidth)));
-        });
+        }, event->region());
 
     if (!m_highlight.isEmpty()) {
         p.fillPath(Shapes::capsule(m_highlight), highlightColor(!palette.dark()));

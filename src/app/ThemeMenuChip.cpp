@@ -8,6 +8,7 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -148,7 +149,7 @@ QSize ThemeMenuChip::sizeHint() const
             int(std::ceil(metrics.height())) + 2 * kPaddingY};
 }
 
-void ThemeMenuChip::paintEvent(QPaintEvent *)
+void ThemeMenuChip::paintEvent(QPaintEvent *event)
 {
     const KelvoThemePalette palette = ThemeContext::shared().palette();
     const bool solid = KelvoFrostPanelBackground::solid();
@@ -191,7 +192,7 @@ void ThemeMenuChip::paintEvent(QPaintEvent *)
         p.setPen(palette.ink);
         p.drawText(QRectF(x, content.top(), textWidth + 1, content.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, caption);
-    });
+    }, event->region());
 }
 
 void ThemeMenuChip::rebuildMenu()

@@ -1,6 +1,7 @@
 #include "design/AtmosphereBackground.h"
 
 #include "core/services/KelvoRenderGate.h"
+#include "design/LayerCacheEffect.h"
 #include "design/Shapes.h"
 #include "platform/Accessibility.h"
 
@@ -157,9 +158,8 @@ void AtmosphereBackground::tick()
     m_puffRects = puffs;
     m_weatherRows = rows;
     dirty &= whole;
-    if (!dirty.isEmpty()) {
-        update(dirty);
-    }
+    // Painted now, as a backdrop frame: the widgets laid over it copy their pictures.
+    LayerCacheEffect::repaintBackdrop(this, dirty);
 }
 
 AtmosphereBackground::PuffPlace AtmosphereBackground::puffPlace(const atmosphere::Shape &puff,
@@ -254,7 +254,8 @@ void AtmosphereBackground::resizeEvent(QResizeEvent *)
     }
 }
 
-void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &weather)
+void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &weather,
+                                        const QRegion &dirty)
 {
     using atmosphere::Role;
     const qreal dpr = devicePixelRatioF();
@@ -282,7 +283,9 @@ void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &we
                 painter.setTransform(form, true);
                 painter.fillPath(shape.path, shape.paint.brush());
             }
-            p.drawImage(place.at, puff);
+            Shapes::perDirtyRect(p, dirty & place.covered, [&](const QRect &part) {
+                Shapes::drawImagePart(p, place.at, puff, part);
+            });
         } else if (shape.role == Role::StormStreaks) {
             // One cosmetic pen for all streaks: plain lines, not a stroked outline.
             QList<QLineF> lines;
@@ -296,7 +299,12 @@ void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &we
             p.setRenderHint(QPainter::Antialiasing);
             p.setTransform(shape.transform, true);
             p.setPen(pen);
-            p.drawLines(lines);
+            // A few at a time: Qt's raster engine hands a draw of many scanline spans to its
+            // thread pool, which costs more than these lines.
+            constexpr qsizetype kBatch = 3;
+            for (qsizetype i = 0; i < lines.size(); i += kBatch) {
+                p.drawLines(lines.constData() + i, int(std::min(kBatch, lines.size() - i)));
+            }
             p.restore();
         } else {
             rest.append(shape);
@@ -325,9 +333,11 @@ void AtmosphereBackground::paintEvent(QPaintEvent *event)
             atmosphere::paint(still, atmosphere::sky(m_palette, size));
             atmosphere::paint(still, atmosphere::stillScene(m_palette, m_weather, m_isDay, size));
         }
-        Shapes::perDirtyRect(p, event->region(), [&] { p.drawPixmap(0, 0, m_still); });
+        Shapes::perDirtyRect(p, event->region(), [&](const QRect &part) {
+            Shapes::drawImagePart(p, QPointF(0, 0), m_still, part);
+        });
     }
-    paintWeather(p, weatherScene());
+    paintWeather(p, weatherScene(), event->region());
     if (!m_fadingOut.isNull()) {
         p.setOpacity(m_fade.currentValue().toDouble());
         p.drawPixmap(0, 0, m_fadingOut);

@@ -67,7 +67,7 @@ private:
     int wantedIntervalMs() const;
     void tick();
     bool reduced() const;
-    void paintWeather(QPainter &painter, const atmosphere::Scene &weather);
+    void paintWeather(QPainter &painter, const atmosphere::Scene &weather, const QRegion &dirty);
     // The weather layer at the frame time, made once per frame for its region and its paint.
     const atmosphere::Scene &weatherScene();
     // Where a cloud puff's picture goes: its bounds without its place, and its place on a

@@ -5,6 +5,7 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
+#include <QPaintEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -90,7 +91,7 @@ QSize BorderedButton::sizeFor(const QString &title, const QString &symbolName, S
     return {int(std::ceil(label + 2 * m.padX)), int(std::ceil(fm.height() + 2 * m.padY))};
 }
 
-void BorderedButton::paintEvent(QPaintEvent *)
+void BorderedButton::paintEvent(QPaintEvent *event)
 {
     State state;
     state.enabled = isEnabled();
@@ -104,7 +105,7 @@ void BorderedButton::paintEvent(QPaintEvent *)
     QPainter target(this);
     m_picture.paint(target, *this, key, [&](QPainter &p) {
         paint(p, QRectF(rect()), text(), m_symbol, m_style, m_size, state);
-    });
+    }, event->region());
 }
 
 void BorderedButton::paint(QPainter &p, const QRectF &rect, const QString &title,
@@ -204,7 +205,7 @@ QSize PlainTextButton::sizeHint() const
     return {int(std::ceil(fm.horizontalAdvance(text()))) + 2, int(std::ceil(fm.height()))};
 }
 
-void PlainTextButton::paintEvent(QPaintEvent *)
+void PlainTextButton::paintEvent(QPaintEvent *event)
 {
     QFont font = m_font;
     font.setUnderline(m_hovered);
@@ -221,7 +222,7 @@ void PlainTextButton::paintEvent(QPaintEvent *)
                         p.setFont(font);
                         p.setPen(ink);
                         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
-                    });
+                    }, event->region());
 }
 
 void PlainTextButton::enterEvent(QEnterEvent *)

@@ -110,7 +110,10 @@ void KelvoFrostPanelBackground::paint(QPainter &p, const QRectF &frame,
         c.panelSolid = solid;
         std::copy(std::begin(colors), std::end(colors), std::begin(c.panelColors));
     }
-    Shapes::perDirtyRect(p, dirty, [&] { p.drawImage(frame.topLeft() + c.panelOrigin, c.panel); });
+    const QPointF at = frame.topLeft() + c.panelOrigin;
+    const QRect whole = QRectF(at, c.panel.deviceIndependentSize()).toAlignedRect();
+    Shapes::perDirtyRect(p, dirty.isEmpty() ? QRegion(whole) : dirty & whole,
+                         [&](const QRect &part) { Shapes::drawImagePart(p, at, c.panel, part); });
 }
 
 void KelvoFrostPanelBackground::paintDirect(QPainter &p, const QRectF &frame,

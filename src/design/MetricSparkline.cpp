@@ -3,6 +3,7 @@
 #include "design/Shapes.h"
 #include "design/ThemeContext.h"
 
+#include <QPaintEvent>
 #include <QHash>
 #include <QLineF>
 #include <QLinearGradient>
@@ -350,13 +351,13 @@ void MetricSparkline::set(MetricGraphStyle style, const QColor &accent, const Se
     update();
 }
 
-void MetricSparkline::paintEvent(QPaintEvent *)
+void MetricSparkline::paintEvent(QPaintEvent *event)
 {
     const QColor primary = primaryText(ThemeContext::shared().palette());
     QPainter target(this);
     m_picture.paint(target, *this, qHashMulti(0, m_revision, primary.rgba()), [&](QPainter &p) {
         draw(p, QRectF(rect()), m_style, m_accent, m_samples, m_percentage, primary);
-    });
+    }, event->region());
 }
 
 } // namespace kelvo

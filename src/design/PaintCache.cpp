@@ -1,17 +1,19 @@
 #include "design/PaintCache.h"
 
+#include "design/Shapes.h"
+
 #include <QPainter>
 #include <QWidget>
 
 namespace kelvo {
 
 void PaintCache::paint(QPainter &painter, const QWidget &widget, size_t state,
-                       const std::function<void(QPainter &)> &draw)
+                       const std::function<void(QPainter &)> &draw, const QRegion &dirty)
 {
     if (!holds(widget, state)) {
         this->draw(widget, state, draw);
     }
-    copyTo(painter);
+    copyTo(painter, dirty);
 }
 
 bool PaintCache::holds(const QWidget &widget, size_t state) const
@@ -38,11 +40,19 @@ void PaintCache::draw(const QWidget &widget, size_t state,
     m_state = state;
 }
 
-void PaintCache::copyTo(QPainter &painter) const
+void PaintCache::copyTo(QPainter &painter, const QRegion &dirty) const
 {
-    if (!m_picture.isNull()) {
-        painter.drawImage(0, 0, m_picture);
+    if (m_picture.isNull()) {
+        return;
     }
+    if (dirty.isEmpty()) {
+        painter.drawImage(0, 0, m_picture);
+        return;
+    }
+    const QRect whole = QRect(QPoint(0, 0), m_picture.deviceIndependentSize().toSize());
+    Shapes::perDirtyRect(painter, dirty & whole, [&](const QRect &part) {
+        Shapes::drawImagePart(painter, QPointF(0, 0), m_picture, part);
+    });
 }
 
 } // namespace kelvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 
 #include <functional>
@@ -17,15 +18,16 @@ class PaintCache
 {
 public:
     // Draws `draw` into the picture when the widget's size, pixel ratio or `state` changed since
-    // the last paint, then copies the picture to (0, 0) of `painter`.
+    // the last paint, then copies the picture to (0, 0) of `painter`: only its `dirty` part (the
+    // paint event's region) when one is given.
     void paint(QPainter &painter, const QWidget &widget, size_t state,
-               const std::function<void(QPainter &)> &draw);
+               const std::function<void(QPainter &)> &draw, const QRegion &dirty = {});
 
     // The steps of paint(): whether the picture is that of the widget in `state`, making it,
     // and copying it.
     bool holds(const QWidget &widget, size_t state) const;
     void draw(const QWidget &widget, size_t state, const std::function<void(QPainter &)> &draw);
-    void copyTo(QPainter &painter) const;
+    void copyTo(QPainter &painter, const QRegion &dirty = {}) const;
     void clear() { m_picture = {}; }
 
 private:

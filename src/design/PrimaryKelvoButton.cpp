@@ -5,6 +5,7 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
+#include <QPaintEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -85,7 +86,7 @@ QSize PrimaryKelvoButton::sizeFor(const QString &title, const QString &systemIma
     return {int(std::ceil(label + 2 * kPaddingX)), int(std::ceil(fm.height() + 2 * kPaddingY))};
 }
 
-void PrimaryKelvoButton::paintEvent(QPaintEvent *)
+void PrimaryKelvoButton::paintEvent(QPaintEvent *event)
 {
     const bool focusRing = hasFocus() && m_keyboardFocus;
     const QColor accent = ThemeContext::shared().palette().accent;
@@ -100,7 +101,7 @@ void PrimaryKelvoButton::paintEvent(QPaintEvent *)
             QPen ring(Shapes::withOpacity(accent, 0.5), 2);
             p.strokePath(Shapes::capsule(QRectF(rect()).adjusted(1, 1, -1, -1)), ring);
         }
-    });
+    }, event->region());
 }
 
 void PrimaryKelvoButton::paint(QPainter &p, const QRectF &rect, const QString &title,

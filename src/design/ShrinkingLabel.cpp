@@ -4,6 +4,7 @@
 #include "design/TabularDigits.h"
 #include "design/ThemeContext.h"
 
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -168,14 +169,14 @@ QSize ShrinkingLabel::minimumSizeHint() const
     return {0, height()};
 }
 
-void ShrinkingLabel::paintEvent(QPaintEvent *)
+void ShrinkingLabel::paintEvent(QPaintEvent *event)
 {
     // Fitting and laying out the text is the dear part: kept as a picture per size and state.
     const QColor ink = color();
     QPainter target(this);
     const size_t state = qHashMulti(0, m_text, m_font.key(), m_minimumScale, ink.rgba(),
                                     int(m_alignment), m_tabular, int(m_box));
-    m_picture.paint(target, *this, state, [this](QPainter &p) { draw(p); });
+    m_picture.paint(target, *this, state, [this](QPainter &p) { draw(p); }, event->region());
 }
 
 void ShrinkingLabel::draw(QPainter &p)

@@ -3,6 +3,7 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -55,7 +56,7 @@ void ThemedLabel::paintEvent(QPaintEvent *event)
     }
     if (m_picture.holds(*this, paintState())) {
         QPainter p(this);
-        m_picture.copyTo(p);
+        m_picture.copyTo(p, event->region());
         return;
     }
     QLabel::paintEvent(event);
@@ -116,7 +117,7 @@ QSize SymbolLabel::sizeHint() const
     return {int(std::ceil(w)) + 1, int(std::ceil(fm.height()))};
 }
 
-void SymbolLabel::paintEvent(QPaintEvent *)
+void SymbolLabel::paintEvent(QPaintEvent *event)
 {
     const QColor color = m_role(ThemeContext::shared().palette());
     QPainter target(this);
@@ -134,7 +135,7 @@ void SymbolLabel::paintEvent(QPaintEvent *)
                         p.setPen(color);
                         p.drawText(QRectF(x, 0, width() - x, height()),
                                    Qt::AlignLeft | Qt::AlignVCenter, m_text);
-                    });
+                    }, event->region());
 }
 
 } // namespace kelvo

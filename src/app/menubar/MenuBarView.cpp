@@ -19,6 +19,7 @@
 #include "core/services/LiveHostMetrics.h"
 #include "core/services/ScreenKeepAlive.h"
 #include "design/AtmosphereBackground.h"
+#include "design/LayerCacheEffect.h"
 #include "design/ClampedLabel.h"
 #include "design/Fonts.h"
 #include "design/KelvoMenuStyle.h"
@@ -253,6 +254,8 @@ MenuBarView::MenuBarView(Services services, std::function<void()> dismiss, QWidg
     m_dashboard->setAutoFillBackground(false);
 
     m_border = new PanelBorder(this);
+    // The panel's content keeps its picture between the backdrop's frames.
+    new LayerCacheEffect(m_scroll);
 
     if (m_metrics)
         connect(m_metrics, &LiveHostMetrics::changed, this, &MenuBarView::refresh);

@@ -4,6 +4,7 @@
 #include "design/Shapes.h"
 #include "design/ThemeContext.h"
 
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -54,14 +55,14 @@ QSize PulseChip::minimumSizeHint() const
     return {int(std::ceil(w)) + 2 * kPaddingX + 1, kHeight};
 }
 
-void PulseChip::paintEvent(QPaintEvent *)
+void PulseChip::paintEvent(QPaintEvent *event)
 {
     // Fitting the title takes several measurements: kept as a picture per size and state.
     const KelvoThemePalette palette = ThemeContext::shared().palette();
     QPainter target(this);
     const size_t state = qHashMulti(0, text(), isDown(), hasFocus(), palette.ink.rgba(),
                                     palette.accent.rgba(), chipFont().key());
-    m_picture.paint(target, *this, state, [this](QPainter &p) { draw(p); });
+    m_picture.paint(target, *this, state, [this](QPainter &p) { draw(p); }, event->region());
 }
 
 void PulseChip::draw(QPainter &p)

@@ -7,6 +7,7 @@
 #include "design/ThemeContext.h"
 #include "state/AppState.h"
 
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMenu>
@@ -61,7 +62,7 @@ QRectF PulseGraphPicker::buttonRect() const
     return QRectF(left, 0.5, width() - left - 0.5, height() - 1);
 }
 
-void PulseGraphPicker::paintEvent(QPaintEvent *)
+void PulseGraphPicker::paintEvent(QPaintEvent *event)
 {
     const KelvoThemePalette palette = ThemeContext::shared().palette();
     const MetricGraphStyle style = m_state.graphStyle();
@@ -69,7 +70,7 @@ void PulseGraphPicker::paintEvent(QPaintEvent *)
     m_picture.paint(target, *this,
                     qHashMulti(0, palette.ink.rgba(), palette.accent.rgba(), isDown(), hasFocus(),
                                style.symbol(), title(style)),
-                    [&](QPainter &p) { draw(p, palette, style); });
+                    [&](QPainter &p) { draw(p, palette, style); }, event->region());
 }
 
 void PulseGraphPicker::draw(QPainter &p, const KelvoThemePalette &palette,

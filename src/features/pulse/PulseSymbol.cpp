@@ -3,6 +3,7 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -36,7 +37,7 @@ QSize PulseSymbol::sizeHint() const
     return {int(std::ceil(w)), int(std::ceil(h))};
 }
 
-void PulseSymbol::paintEvent(QPaintEvent *)
+void PulseSymbol::paintEvent(QPaintEvent *event)
 {
     const QColor ink = color();
     QPainter target(this);
@@ -44,7 +45,7 @@ void PulseSymbol::paintEvent(QPaintEvent *)
                     [&](QPainter &p) {
                         p.setRenderHint(QPainter::Antialiasing);
                         Symbols::paint(p, QRectF(rect()), m_name, ink, m_pointSize);
-                    });
+                    }, event->region());
 }
 
 } // namespace kelvo

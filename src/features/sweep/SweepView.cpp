@@ -24,6 +24,7 @@
 #include "platform/Workspace.h"
 #include "state/AppState.h"
 
+#include <QPaintEvent>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -75,12 +76,12 @@ public:
     int shadowBelow() const { return m_room.bottom(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         const KelvoThemePalette palette = ThemeContext::shared().palette();
         QPainter target(this);
         m_picture.paint(target, *this, qHashMulti(0, palette.frostTint.rgba(), palette.dark()),
-                        [this](QPainter &p) { draw(p); });
+                        [this](QPainter &p) { draw(p); }, event->region());
     }
 
 private:
