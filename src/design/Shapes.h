@@ -53,10 +53,6 @@ inline qreal pixelRatio(const QPainter &painter)
 template <typename Draw> void perDirtyRect(QPainter &painter, const QRegion &dirty, Draw draw)
 {
     constexpr int kPooledSpans = 96;
-    if (dirty.rectCount() <= 1) {
-        draw(dirty.boundingRect());
-        return;
-    }
     QRect group;
     int groupSpans = 0;
     const auto flush = [&] {
