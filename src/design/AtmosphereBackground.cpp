@@ -35,6 +35,7 @@ AtmosphereBackground::AtmosphereBackground(KelvoRenderGate *gate, QWidget *paren
     connect(&m_settle, &QTimer::timeout, this, [this] {
         m_stale = {};
         m_still = {};
+        m_clouds = {};
         update();
     });
 
@@ -77,6 +78,7 @@ void AtmosphereBackground::setScene(const KelvoThemePalette &palette, WeatherThe
     m_sceneTime = -1;
     m_still = {};
     m_stale = {};
+    m_clouds = {};
     m_puffs.clear();
     m_settle.stop();
     reschedule();
@@ -247,6 +249,7 @@ void AtmosphereBackground::resizeEvent(QResizeEvent *)
         m_stale = m_still;
     }
     m_still = {};
+    m_clouds = {};
     m_puffRects.clear();
     m_weatherRows = rect();
     if (!m_stale.isNull()) {
@@ -254,35 +257,89 @@ void AtmosphereBackground::resizeEvent(QResizeEvent *)
     }
 }
 
+const QImage &AtmosphereBackground::puffImage(const atmosphere::Shape &shape, const QRectF &bounds,
+                                              qreal dpr)
+{
+    // The puff without its place, drawn once per scene into an image.
+    const QTransform form =
+        shape.transform * QTransform::fromTranslate(-shape.transform.dx(), -shape.transform.dy());
+    if (m_puffs.size() <= shape.index) {
+        m_puffs.resize(shape.index + 1);
+    }
+    QImage &puff = m_puffs[shape.index];
+    if (puff.isNull() || puff.devicePixelRatio() != dpr) {
+        puff = QImage((bounds.size() * dpr).toSize() + QSize(1, 1),
+                      QImage::Format_ARGB32_Premultiplied);
+        puff.setDevicePixelRatio(dpr);
+        puff.fill(Qt::transparent);
+        QPainter painter(&puff);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-bounds.topLeft());
+        painter.setTransform(form, true);
+        painter.fillPath(shape.path, shape.paint.brush());
+    }
+    return puff;
+}
+
+void AtmosphereBackground::updateClouds(const atmosphere::Scene &weather, qreal dpr)
+{
+    QList<const atmosphere::Shape *> shapes;
+    QList<PuffPlace> places;
+    for (const atmosphere::Shape &shape : weather) {
+        if (shape.role == atmosphere::Role::Cloud && shape.index >= 0) {
+            shapes.append(&shape);
+            places.append(puffPlace(shape, dpr));
+        }
+    }
+    QRegion redraw;
+    if (m_clouds.isNull() || m_clouds.size() != m_still.size() ||
+        m_clouds.devicePixelRatio() != dpr || m_cloudPlaces.size() != places.size()) {
+        m_clouds = QPixmap(m_still.size());
+        m_clouds.setDevicePixelRatio(dpr);
+        redraw = rect();
+    } else {
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            if (places[i].at != m_cloudPlaces[i]) {
+                redraw += places[i].covered;
+                redraw += m_cloudRects[i];
+            }
+        }
+    }
+    m_cloudPlaces.clear();
+    m_cloudRects.clear();
+    for (const PuffPlace &place : places) {
+        m_cloudPlaces.append(place.at);
+        m_cloudRects.append(place.covered);
+    }
+    if (redraw.isEmpty()) {
+        return;
+    }
+    // Offscreen, each area under a clip of its own rectangle: copied in place.
+    QPainter layer(&m_clouds);
+    for (const QRect &area : redraw &rect()) {
+        layer.setClipRect(area);
+        layer.drawPixmap(0, 0, m_still);
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            if (places[i].covered.intersects(area)) {
+                layer.drawImage(places[i].at, puffImage(*shapes[i], places[i].bounds, dpr));
+            }
+        }
+    }
+}
+
 void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &weather,
-                                        const QRegion &dirty)
+                                        const QRegion &dirty, bool withPuffs)
 {
     using atmosphere::Role;
     const qreal dpr = devicePixelRatioF();
     atmosphere::Scene rest;
     for (const atmosphere::Shape &shape : weather) {
         if (shape.role == Role::Cloud && shape.index >= 0) {
-            // The puff without its place, drawn once per scene into an image.
+            if (!withPuffs) {
+                continue;
+            }
             const PuffPlace place = puffPlace(shape, dpr);
-            const QRectF &bounds = place.bounds;
-            const QTransform form =
-                shape.transform *
-                QTransform::fromTranslate(-shape.transform.dx(), -shape.transform.dy());
-            if (m_puffs.size() <= shape.index) {
-                m_puffs.resize(shape.index + 1);
-            }
-            QImage &puff = m_puffs[shape.index];
-            if (puff.isNull() || puff.devicePixelRatio() != dpr) {
-                puff = QImage((bounds.size() * dpr).toSize() + QSize(1, 1),
-                              QImage::Format_ARGB32_Premultiplied);
-                puff.setDevicePixelRatio(dpr);
-                puff.fill(Qt::transparent);
-                QPainter painter(&puff);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.translate(-bounds.topLeft());
-                painter.setTransform(form, true);
-                painter.fillPath(shape.path, shape.paint.brush());
-            }
+            const QImage &puff = puffImage(shape, place.bounds, dpr);
             Shapes::perDirtyRect(p, dirty & place.covered, [&](const QRect &part) {
                 Shapes::drawImagePart(p, place.at, puff, part);
             });
@@ -322,6 +379,7 @@ void AtmosphereBackground::paintEvent(QPaintEvent *event)
     QPainter p(this);
     if (!m_stale.isNull() && m_settle.isActive()) {
         p.drawPixmap(rect(), m_stale);
+        paintWeather(p, weatherScene(), event->region(), true);
     } else {
         if (m_still.isNull() || m_still.devicePixelRatio() != dpr) {
             m_stale = {};
@@ -333,11 +391,14 @@ void AtmosphereBackground::paintEvent(QPaintEvent *event)
             atmosphere::paint(still, atmosphere::sky(m_palette, size));
             atmosphere::paint(still, atmosphere::stillScene(m_palette, m_weather, m_isDay, size));
         }
+        // The sky with its cloud puffs, kept as one layer and drawn again only where a puff
+        // moved.
+        updateClouds(weatherScene(), dpr);
         Shapes::perDirtyRect(p, event->region(), [&](const QRect &part) {
-            Shapes::drawImagePart(p, QPointF(0, 0), m_still, part);
+            Shapes::drawImagePart(p, QPointF(0, 0), m_clouds, part);
         });
+        paintWeather(p, weatherScene(), event->region(), false);
     }
-    paintWeather(p, weatherScene(), event->region());
     if (!m_fadingOut.isNull()) {
         p.setOpacity(m_fade.currentValue().toDouble());
         p.drawPixmap(0, 0, m_fadingOut);

@@ -67,7 +67,12 @@ private:
     int wantedIntervalMs() const;
     void tick();
     bool reduced() const;
-    void paintWeather(QPainter &painter, const atmosphere::Scene &weather, const QRegion &dirty);
+    // The weather over the sky; the cloud puffs too `withPuffs` (else they are in m_clouds).
+    void paintWeather(QPainter &painter, const atmosphere::Scene &weather, const QRegion &dirty,
+                      bool withPuffs);
+    const QImage &puffImage(const atmosphere::Shape &shape, const QRectF &bounds, qreal dpr);
+    // Draws m_clouds again where a puff moved since the last frame.
+    void updateClouds(const atmosphere::Scene &weather, qreal dpr);
     // The weather layer at the frame time, made once per frame for its region and its paint.
     const atmosphere::Scene &weatherScene();
     // Where a cloud puff's picture goes: its bounds without its place, and its place on a
@@ -91,7 +96,10 @@ private:
     std::function<QDateTime()> m_clock;
     double m_frameTime = 0;
     int m_framesPainted = 0;
-    QPixmap m_still;     // sky and landscape for the current size and scene, opaque
+    QPixmap m_still;              // sky and landscape for the current size and scene, opaque
+    QPixmap m_clouds;             // the still layer with the cloud puffs over it, opaque
+    QList<QPointF> m_cloudPlaces; // where m_clouds has each puff
+    QList<QRect> m_cloudRects;
     QPixmap m_stale;     // the still layer of the size before, drawn scaled while resizing
     QPixmap m_fadingOut; // the previous scene while it fades
     QVariantAnimation m_fade;
