@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
@@ -391,13 +392,23 @@ void AtmosphereBackground::paintEvent(QPaintEvent *event)
             atmosphere::paint(still, atmosphere::sky(m_palette, size));
             atmosphere::paint(still, atmosphere::stillScene(m_palette, m_weather, m_isDay, size));
         }
-        // The sky with its cloud puffs, kept as one layer and drawn again only where a puff
-        // moved.
-        updateClouds(weatherScene(), dpr);
-        Shapes::perDirtyRect(p, event->region(), [&](const QRect &part) {
-            Shapes::drawImagePart(p, QPointF(0, 0), m_clouds, part);
+        // Where shapes cross the whole window every frame (storm streaks over the puffs), the
+        // sky with its cloud puffs is kept as one layer, drawn again only where a puff moved.
+        // Where the puffs alone move, what a frame draws is where they moved anyway.
+        const atmosphere::Scene &weather = weatherScene();
+        const bool layered = std::any_of(weather.begin(), weather.end(), [](const auto &shape) {
+            return shape.role != atmosphere::Role::Cloud || shape.index < 0;
         });
-        paintWeather(p, weatherScene(), event->region(), false);
+        if (layered) {
+            updateClouds(weather, dpr);
+        } else {
+            m_clouds = {};
+        }
+        const QPixmap &sky = layered ? m_clouds : m_still;
+        Shapes::perDirtyRect(p, event->region(), [&](const QRect &part) {
+            Shapes::drawImagePart(p, QPointF(0, 0), sky, part);
+        });
+        paintWeather(p, weather, event->region(), !layered);
     }
     if (!m_fadingOut.isNull()) {
         p.setOpacity(m_fade.currentValue().toDouble());
