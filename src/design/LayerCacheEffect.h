@@ -17,6 +17,9 @@ namespace kelvo {
 // the painted region into the picture first, so the picture always holds what they last drew.
 // The widgets draw into the picture as they would onto the window: over clear pixels, later
 // blended over the backdrop (source-over, so the same but for rounding).
+// Qt scrolls an opaque widget by moving its pixels on the window, past the picture: the
+// scrolling views under a layer keep a viewport that does not fill its background (as every
+// list here does, over the backdrop), so a scroll repaints them.
 class LayerCacheEffect : public QGraphicsEffect
 {
     Q_OBJECT
