@@ -7,12 +7,12 @@
 #include "design/ThemeContext.h"
 #include "platform/Accessibility.h"
 
-#include <QPaintEvent>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 

@@ -8,9 +8,9 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
-#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 

@@ -300,24 +300,20 @@ void AtmosphereBackground::updateClouds(const atmosphere::Scene &weather, qreal 
         redraw = rect();
     } else {
         for (qsizetype i = 0; i < places.size(); ++i) {
-            if (places[i].at != m_cloudPlaces[i]) {
+            if (places[i].at != m_cloudPlaces[i].at) {
                 redraw += places[i].covered;
-                redraw += m_cloudRects[i];
+                redraw += m_cloudPlaces[i].covered;
             }
         }
     }
-    m_cloudPlaces.clear();
-    m_cloudRects.clear();
-    for (const PuffPlace &place : places) {
-        m_cloudPlaces.append(place.at);
-        m_cloudRects.append(place.covered);
-    }
+    m_cloudPlaces = places;
     if (redraw.isEmpty()) {
         return;
     }
     // Offscreen, each area under a clip of its own rectangle: copied in place.
     QPainter layer(&m_clouds);
-    for (const QRect &area : redraw &rect()) {
+    const QRegion areas = redraw & rect();
+    for (const QRect &area : areas) {
         layer.setClipRect(area);
         layer.drawPixmap(0, 0, m_still);
         for (qsizetype i = 0; i < places.size(); ++i) {
@@ -340,10 +336,7 @@ void AtmosphereBackground::paintWeather(QPainter &p, const atmosphere::Scene &we
                 continue;
             }
             const PuffPlace place = puffPlace(shape, dpr);
-            const QImage &puff = puffImage(shape, place.bounds, dpr);
-            Shapes::perDirtyRect(p, dirty & place.covered, [&](const QRect &part) {
-                Shapes::drawImagePart(p, place.at, puff, part);
-            });
+            Shapes::copyWithin(p, place.at, puffImage(shape, place.bounds, dpr), dirty);
         } else if (shape.role == Role::StormStreaks) {
             // One cosmetic pen for all streaks: plain lines, not a stroked outline.
             QList<QLineF> lines;
@@ -405,9 +398,7 @@ void AtmosphereBackground::paintEvent(QPaintEvent *event)
             m_clouds = {};
         }
         const QPixmap &sky = layered ? m_clouds : m_still;
-        Shapes::perDirtyRect(p, event->region(), [&](const QRect &part) {
-            Shapes::drawImagePart(p, QPointF(0, 0), sky, part);
-        });
+        Shapes::copyWithin(p, QPointF(0, 0), sky, event->region());
         paintWeather(p, weather, event->region(), !layered);
     }
     if (!m_fadingOut.isNull()) {

@@ -98,8 +98,7 @@ private:
     int m_framesPainted = 0;
     QPixmap m_still;              // sky and landscape for the current size and scene, opaque
     QPixmap m_clouds;             // the still layer with the cloud puffs over it, opaque
-    QList<QPointF> m_cloudPlaces; // where m_clouds has each puff
-    QList<QRect> m_cloudRects;
+    QList<PuffPlace> m_cloudPlaces; // where m_clouds has each puff
     QPixmap m_stale;     // the still layer of the size before, drawn scaled while resizing
     QPixmap m_fadingOut; // the previous scene while it fades
     QVariantAnimation m_fade;

@@ -111,9 +111,11 @@ void KelvoFrostPanelBackground::paint(QPainter &p, const QRectF &frame,
         std::copy(std::begin(colors), std::end(colors), std::begin(c.panelColors));
     }
     const QPointF at = frame.topLeft() + c.panelOrigin;
-    const QRect whole = QRectF(at, c.panel.deviceIndependentSize()).toAlignedRect();
-    Shapes::perDirtyRect(p, dirty.isEmpty() ? QRegion(whole) : dirty & whole,
-                         [&](const QRect &part) { Shapes::drawImagePart(p, at, c.panel, part); });
+    if (dirty.isEmpty()) {
+        p.drawImage(at, c.panel);
+    } else {
+        Shapes::copyWithin(p, at, c.panel, dirty);
+    }
 }
 
 void KelvoFrostPanelBackground::paintDirect(QPainter &p, const QRectF &frame,

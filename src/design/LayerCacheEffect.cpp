@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace kelvo {
@@ -23,7 +24,8 @@ void LayerCacheEffect::repaintBackdrop(QWidget *backdrop, const QRegion &region)
     // then is the backdrop's alone.
     if (QWidget *top = backdrop->window())
         QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
-    const BackdropFrame frame;
+    ++s_frames;
+    const auto done = qScopeGuard([] { --s_frames; });
     backdrop->repaint(region);
 }
 
@@ -64,7 +66,7 @@ void LayerCacheEffect::draw(QPainter *painter)
         m_inked = {};
     }
     const QRegion region = paintedRegion(painter);
-    const QRegion stale = inBackdropFrame() ? region - m_drawn : region;
+    const QRegion stale = s_frames > 0 ? region - m_drawn : region;
     if (!stale.isEmpty()) {
         {
             QPainter clear(&m_picture);
@@ -82,9 +84,7 @@ void LayerCacheEffect::draw(QPainter *painter)
     } else {
         ++m_copies;
     }
-    Shapes::perDirtyRect(*painter, region & m_inked, [&](const QRect &part) {
-        Shapes::drawImagePart(*painter, QPointF(0, 0), m_picture, part);
-    });
+    Shapes::copyWithin(*painter, QPointF(0, 0), m_picture, region & m_inked);
 }
 
 void LayerCacheEffect::noteInk(const QRegion &drawn)
@@ -99,10 +99,12 @@ void LayerCacheEffect::noteInk(const QRegion &drawn)
         const QRect device =
             QRectF(QRectF(rect).topLeft() * dpr, QSizeF(rect.size()) * dpr).toAlignedRect() &
             pixels;
-        for (int ty = device.top() / kTile; ty <= device.bottom() / kTile && ty < rows; ++ty) {
+        if (device.isEmpty())
+            continue;
+        for (int ty = device.top() / kTile; ty <= device.bottom() / kTile; ++ty) {
             for (int tx = device.left() / kTile; tx <= device.right() / kTile; ++tx) {
                 const size_t at = size_t(ty) * m_tileColumns + tx;
-                if (tx >= m_tileColumns || seen[at])
+                if (seen[at])
                     continue;
                 seen[at] = true;
                 const QRect tile = QRect(tx * kTile, ty * kTile, kTile, kTile) & pixels;

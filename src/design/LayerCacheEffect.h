@@ -27,20 +27,9 @@ public:
     // Installs itself on `widget`, which then owns it.
     explicit LayerCacheEffect(QWidget *widget);
 
-    // While one lives, paints are backdrop frames: the widgets under this effect did not change
-    // since their last paint. Only a backdrop's own repaint opens one, after it has let every
-    // pending update of its window be painted.
-    class BackdropFrame
-    {
-    public:
-        BackdropFrame() { ++s_frames; }
-        ~BackdropFrame() { --s_frames; }
-        BackdropFrame(const BackdropFrame &) = delete;
-        BackdropFrame &operator=(const BackdropFrame &) = delete;
-    };
-    static bool inBackdropFrame() { return s_frames > 0; }
-
-    // Repaints of `backdrop` (a widget under the layers of its window) as backdrop frames.
+    // Repaints `region` of `backdrop` (a widget under the layers of its window) now, as a
+    // backdrop frame: every pending update of the window is painted first, as widgets, so in
+    // the frame the widgets under this effect have not changed since their last paint.
     static void repaintBackdrop(QWidget *backdrop, const QRegion &region);
 
     // How many paints drew the widgets again, and how many copied the picture (tests).
@@ -60,7 +49,7 @@ private:
     // blended, since blending a clear pixel changes nothing.
     static constexpr int kTile = 32; // device pixels
 
-    static inline int s_frames = 0;
+    static inline int s_frames = 0; // backdrop frames being painted
     QPointer<QWidget> m_widget;
     QImage m_picture;
     QRegion m_drawn;         // what the picture holds

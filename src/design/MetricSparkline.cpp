@@ -3,10 +3,10 @@
 #include "design/Shapes.h"
 #include "design/ThemeContext.h"
 
-#include <QPaintEvent>
 #include <QHash>
 #include <QLineF>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QtMath>
 

@@ -49,10 +49,7 @@ void PaintCache::copyTo(QPainter &painter, const QRegion &dirty) const
         painter.drawImage(0, 0, m_picture);
         return;
     }
-    const QRect whole = QRect(QPoint(0, 0), m_picture.deviceIndependentSize().toSize());
-    Shapes::perDirtyRect(painter, dirty & whole, [&](const QRect &part) {
-        Shapes::drawImagePart(painter, QPointF(0, 0), m_picture, part);
-    });
+    Shapes::copyWithin(painter, QPointF(0, 0), m_picture, dirty);
 }
 
 } // namespace kelvo

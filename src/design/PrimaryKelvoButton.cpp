@@ -5,10 +5,10 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
-#include <QPaintEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>

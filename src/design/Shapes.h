@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace kelvo::Shapes {
 
@@ -43,21 +44,34 @@ inline qreal pixelRatio(const QPainter &painter)
     return std::max<qreal>(1e-3, std::abs(painter.deviceTransform().m11()));
 }
 
-// Runs `draw(part)` over `dirty`, where `draw` paints only the `part` of its picture. Qt's
-// raster engine hands a blend of 96 scanline spans or more to its thread pool, whose hand-offs
-// cost more than the copy; under a clip of one rectangle it copies in place instead. So the
-// region's bands are drawn in groups of fewer spans, a band of many alone, rectangle by
-// rectangle, and a rectangle too tall even so clipped to itself. Clipping costs a pass over the
-// whole region, which a region of many small boxes could not afford for every box. Each part
-// holds whole bands, so no pixel is drawn twice.
-template <typename Draw> void perDirtyRect(QPainter &painter, const QRegion &dirty, Draw draw)
+// Copies `picture`, whose top left corner lies at `at`, where it meets `within` (both in the
+// painter's points). Qt's raster engine hands a blend of 96 scanline spans or more to its
+// thread pool, whose hand-offs cost more than the copy, while under a clip of one rectangle it
+// copies in place; and clipping costs a pass over the whole clip region, which a region of many
+// small boxes could not afford for every box. So a short rectangle is copied as it is, a tall
+// one clipped to itself, and runs of bands of short rectangles together, up to 96 spans, as one
+// part spanning their rows. Such a part is clipped by the painter only: within its rows the
+// painter's clip must hold no more of the picture than `within` does, or only where the picture
+// is clear (a paint event's region qualifies, also cut to the picture or to its inked tiles).
+template <typename Picture>
+void copyWithin(QPainter &painter, const QPointF &at, const Picture &picture, const QRegion &within)
 {
+    const qreal dpr = picture.devicePixelRatio();
+    const auto copy = [&](const QRect &part) {
+        const QRectF source((QPointF(part.topLeft()) - at) * dpr, QSizeF(part.size()) * dpr);
+        if constexpr (std::is_same_v<Picture, QPixmap>) {
+            painter.drawPixmap(QPointF(part.topLeft()), picture, source);
+        } else {
+            painter.drawImage(QPointF(part.topLeft()), picture, source);
+        }
+    };
     constexpr int kPooledSpans = 96;
+    const QRegion dirty = within & QRectF(at, picture.deviceIndependentSize()).toAlignedRect();
     QRect group;
     int groupSpans = 0;
     const auto flush = [&] {
         if (!group.isEmpty()) {
-            draw(group);
+            copy(group);
         }
         group = {};
         groupSpans = 0;
@@ -81,12 +95,12 @@ template <typename Draw> void perDirtyRect(QPainter &painter, const QRegion &dir
             flush();
             for (auto rect = band; rect != next; ++rect) {
                 if (rect->height() < kPooledSpans) {
-                    draw(*rect);
+                    copy(*rect);
                     continue;
                 }
                 painter.save();
                 painter.setClipRect(*rect, Qt::IntersectClip);
-                draw(*rect);
+                copy(*rect);
                 painter.restore();
             }
         }
@@ -118,22 +132,6 @@ inline QRegion unite(const QList<QRect> &rects)
         parts = std::move(merged);
     }
     return parts.isEmpty() ? QRegion() : parts.first();
-}
-
-// Draws the `part` (in the painter's points) of `image`, whose top left corner lies at `at`.
-inline void drawImagePart(QPainter &painter, const QPointF &at, const QImage &image,
-                          const QRect &part)
-{
-    const qreal dpr = image.devicePixelRatio();
-    const QRectF source((QPointF(part.topLeft()) - at) * dpr, QSizeF(part.size()) * dpr);
-    painter.drawImage(QPointF(part.topLeft()), image, source);
-}
-inline void drawImagePart(QPainter &painter, const QPointF &at, const QPixmap &pixmap,
-                          const QRect &part)
-{
-    const qreal dpr = pixmap.devicePixelRatio();
-    const QRectF source((QPointF(part.topLeft()) - at) * dpr, QSizeF(part.size()) * dpr);
-    painter.drawPixmap(QPointF(part.topLeft()), pixmap, source);
 }
 
 } // namespace kelvo::Shapes

@@ -4,8 +4,8 @@
 #include "design/TabularDigits.h"
 #include "design/ThemeContext.h"
 
-#include <QPaintEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
-#include <QPaintEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 

@@ -4,8 +4,8 @@
 #include "design/Shapes.h"
 #include "design/ThemeContext.h"
 
-#include <QPaintEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>

@@ -7,10 +7,10 @@
 #include "design/ThemeContext.h"
 #include "state/AppState.h"
 
-#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>

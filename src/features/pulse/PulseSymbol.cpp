@@ -3,9 +3,9 @@
 #include "design/Symbols.h"
 #include "design/ThemeContext.h"
 
-#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>

@@ -24,12 +24,12 @@
 #include "platform/Workspace.h"
 #include "state/AppState.h"
 
-#include <QPaintEvent>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
