@@ -167,7 +167,7 @@ const QList<AnalyzeEntry> &DiskRowList::rows() const
     return m_model->rows;
 }
 
-void DiskRowList::setSelection(bool selecting, const QSet<QString> &selected)
+void DiskRowList::showSelection(bool selecting, const QSet<QString> &selected)
 {
     if (selecting != m_selecting || selected != m_selected) {
         m_selecting = selecting;

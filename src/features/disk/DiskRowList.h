@@ -24,7 +24,8 @@ public:
     explicit DiskRowList(QWidget *parent = nullptr);
 
     void setRows(const QList<AnalyzeEntry> &rows);
-    void setSelection(bool selecting, const QSet<QString> &selected);
+    // Whether rows show a selection mark, and which paths are selected.
+    void showSelection(bool selecting, const QSet<QString> &selected);
     void setOnActivate(std::function<void(const AnalyzeEntry &)> activate);
     void setOnReveal(std::function<void(const QString &)> reveal);
 

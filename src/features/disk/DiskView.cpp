@@ -398,7 +398,7 @@ void DiskView::refresh()
         m_shownFolder = folder;
         m_list->scrollToTop();
     }
-    m_list->setSelection(vm.selecting(), vm.selected());
+    m_list->showSelection(vm.selecting(), vm.selected());
     refreshGrowth();
     for (DiskSelectToggle *select : {m_sidebarSelect, m_paneSelect}) {
         select->setSelecting(vm.selecting());
